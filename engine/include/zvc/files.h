@@ -1,0 +1,32 @@
+#pragma once
+// The per-user folder, whole-file reading and writing, ids, digests, language and API base.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zvc {
+
+std::filesystem::path appDir();
+std::filesystem::path cacheDir();
+std::filesystem::path catalogPath();
+std::filesystem::path langPath();
+
+std::string utf8(const std::filesystem::path& p);
+std::filesystem::path fromUtf8(const std::string& s);
+
+// cap is inclusive; on false `out` must not be used.
+bool readFile(const std::filesystem::path& p, std::vector<uint8_t>& out, size_t cap);
+// Through a temporary beside the target and a rename: readers never see half a file.
+bool writeFile(const std::filesystem::path& p, const void* data, size_t n);
+
+bool randomBytes(void* buf, size_t n);
+std::string sha256Hex(const void* data, size_t n);
+
+bool validId(const std::string& id);
+bool prefersSpanish();
+const char* apiBase();
+
+}  // namespace zvc
