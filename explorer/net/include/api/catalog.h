@@ -1,0 +1,43 @@
+#pragma once
+// The catalogue's types, its JSON reader, and the server call that fetches it.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "api/http.h"
+
+// Result of one server call: error is "network", "bad_data", "disk", "cancelled",
+// "http_<status>" or the code the server named in its error body.
+struct ApiResult {
+    bool ok = false;
+    std::string error;
+};
+
+struct TextureQuality {
+    int32_t width = 0;
+    int32_t height = 0;
+    int64_t size = 0;     // bytes of the texture file
+    std::string sha256;   // 64 characters, lower-case hex as the server sends it
+};
+
+struct TextureInfo {
+    std::string id;        // passes zvc::validId
+    std::string name;
+    std::string category;  // empty = uncategorized
+    std::string blend;     // one of the zve::Blend names, or empty
+    int32_t fit = -1;      // 0 fill, 1 fit, 2 stretch, -1 none
+    std::vector<std::string> tags;
+    TextureQuality qualities[2];  // [0] 1080p, [1] 4K
+};
+
+inline constexpr uint64_t kCatalogCap = 4u * 1024u * 1024u;
+
+// GET /v1/catalog; on success saves the body as catalog.json. out is untouched on failure.
+ApiResult fetchCatalog(std::vector<TextureInfo>& out);
+// The last catalogue saved by fetchCatalog; out is untouched on false.
+bool loadSavedCatalog(std::vector<TextureInfo>& out);
+// True when text is an object with a "textures" array; out then holds the valid entries.
+bool parseCatalog(const std::string& text, std::vector<TextureInfo>& out);
+// The failed result for a response whose status is not 200.
+ApiResult errorFrom(const HttpResponse& response);
