@@ -1,0 +1,3 @@
+#include "lang.h"
+
+bool gES = false;
