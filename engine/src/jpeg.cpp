@@ -1,0 +1,49 @@
+#include <climits>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "zve/texture.h"
+
+// Static so the decoder cannot clash with another copy of stb_image in the same program.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_JPEG
+#define STBI_NO_STDIO
+#include <stb_image.h>
+
+namespace zve {
+
+bool decodeJpeg(const uint8_t* data, size_t size, Texture& out, std::string& err) {
+    if (size > INT_MAX) {
+        err = "image too large";
+        return false;
+    }
+    // The reason is per thread and only set on failure: clear it so an old one is not reported.
+    stbi__g_failure_reason = nullptr;
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* rgb = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 3);
+    if (!rgb) {
+        const char* reason = stbi_failure_reason();
+        err = reason ? reason : "decode failed";
+        return false;
+    }
+    const std::unique_ptr<stbi_uc, void (*)(void*)> owned(rgb, stbi_image_free);
+    out.pixels.assign(rgb, rgb + static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+    out.width = w;
+    out.height = h;
+    out.uid = Texture::nextUid();
+    return true;
+}
+
+bool loadJpegFile(const std::string& path, Texture& out, std::string& err) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        err = "cannot open " + path;
+        return false;
+    }
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return decodeJpeg(bytes.data(), bytes.size(), out, err);
+}
+
+}  // namespace zve

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "image_fixtures.h"
+#include "zve/texture.h"
+
+namespace {
+
+std::vector<uint8_t> solidRgb(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+    std::vector<uint8_t> px;
+    for (int i = 0; i < w * h; ++i) px.insert(px.end(), {r, g, b});
+    return px;
+}
+
+TEST(DecodeJpeg, RgbDecodesTopToBottomAndDrawsANewSerial) {
+    // Top half red, bottom half blue: a flipped decode would swap them.
+    std::vector<uint8_t> px = solidRgb(16, 8, 250, 0, 0);
+    const std::vector<uint8_t> blue = solidRgb(16, 8, 0, 0, 250);
+    px.insert(px.end(), blue.begin(), blue.end());
+    const std::vector<uint8_t> jpeg = zvtest::encodeJpeg(16, 16, 3, px);
+
+    zve::Texture t;
+    const uint64_t before = t.uid;
+    std::string err = "untouched";
+    ASSERT_TRUE(zve::decodeJpeg(jpeg.data(), jpeg.size(), t, err));
+    EXPECT_EQ(err, "untouched");
+    EXPECT_EQ(t.width, 16);
+    EXPECT_EQ(t.height, 16);
+    ASSERT_EQ(t.pixels.size(), 16u * 16u * 3u);
+    EXPECT_GT(t.uid, before);
+    EXPECT_NEAR(t.pixels[0], 250, 8);
+    EXPECT_NEAR(t.pixels[2], 0, 8);
+    const size_t last = t.pixels.size() - 3;
+    EXPECT_NEAR(t.pixels[last], 0, 8);
+    EXPECT_NEAR(t.pixels[last + 2], 250, 8);
+
+    const uint64_t first = t.uid;
+    ASSERT_TRUE(zve::decodeJpeg(jpeg.data(), jpeg.size(), t, err));
+    EXPECT_GT(t.uid, first);
+}
+
+TEST(DecodeJpeg, GreyBecomesThreeEqualBytes) {
+    std::vector<uint8_t> px(8 * 8);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i * 4);
+    const std::vector<uint8_t> jpeg = zvtest::encodeJpeg(8, 8, 1, px);
+    zve::Texture t;
+    std::string err;
+    ASSERT_TRUE(zve::decodeJpeg(jpeg.data(), jpeg.size(), t, err)) << err;
+    ASSERT_EQ(t.pixels.size(), 8u * 8u * 3u);
+    for (size_t i = 0; i < t.pixels.size(); i += 3) {
+        EXPECT_EQ(t.pixels[i], t.pixels[i + 1]);
+        EXPECT_EQ(t.pixels[i], t.pixels[i + 2]);
+    }
+}
+
+TEST(DecodeJpeg, FailuresLeaveTheTextureExactlyAsItWas) {
+    const std::vector<uint8_t> good = zvtest::encodeJpeg(4, 4, 3, solidRgb(4, 4, 1, 2, 3));
+    const std::vector<uint8_t> truncated(good.begin(), good.begin() + good.size() / 2);
+    const std::vector<uint8_t> png = zvtest::encodePng(4, 4, 3, solidRgb(4, 4, 1, 2, 3));
+    const std::vector<uint8_t> empty;
+
+    zve::Texture t;
+    std::string err;
+    ASSERT_TRUE(zve::decodeJpeg(good.data(), good.size(), t, err));
+    const zve::Texture before = t;
+
+    for (const auto* bytes : {&png, &truncated, &empty}) {
+        err.clear();
+        EXPECT_FALSE(zve::decodeJpeg(bytes->data(), bytes->size(), t, err));
+        EXPECT_FALSE(err.empty());
+        EXPECT_EQ(t.width, before.width);
+        EXPECT_EQ(t.height, before.height);
+        EXPECT_EQ(t.pixels, before.pixels);
+        EXPECT_EQ(t.uid, before.uid);
+    }
+    EXPECT_FALSE(zve::decodeJpeg(png.data(), png.size(), t, err));
+    EXPECT_EQ(err, "unknown image type");
+}
+
+std::string failureReason(const std::vector<uint8_t>& bytes) {
+    zve::Texture t;
+    std::string err;
+    EXPECT_FALSE(zve::decodeJpeg(bytes.data(), bytes.size(), t, err));
+    return err;
+}
+
+// The decoder's reason is per thread: concurrent failures must each see their own.
+TEST(DecodeJpeg, ConcurrentFailuresReportTheirOwnReason) {
+    const std::vector<uint8_t> png = zvtest::encodePng(4, 4, 3, solidRgb(4, 4, 1, 2, 3));
+    const std::vector<uint8_t> good = zvtest::encodeJpeg(16, 16, 3, solidRgb(16, 16, 1, 2, 3));
+    const std::vector<uint8_t> truncated(good.begin(), good.begin() + 200);
+    const std::vector<uint8_t>* inputs[] = {&png, &truncated};
+    const std::string expected[] = {failureReason(png), failureReason(truncated)};
+    ASSERT_NE(expected[0], expected[1]);
+
+    std::vector<std::string> wrong(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < wrong.size(); ++i) {
+        threads.emplace_back([&, i] {
+            for (int n = 0; n < 300; ++n) {
+                const std::string reason = failureReason(*inputs[i % 2]);
+                if (reason != expected[i % 2]) wrong[i] = reason;
+            }
+        });
+    }
+    for (std::thread& th : threads) th.join();
+    for (const std::string& w : wrong) EXPECT_EQ(w, "");
+}
+
+TEST(LoadJpegFile, MissingFileNamesThePath) {
+    zve::Texture t;
+    std::string err;
+    EXPECT_FALSE(zve::loadJpegFile("/nonexistent/zorvel/x.jpg", t, err));
+    EXPECT_EQ(err, "cannot open /nonexistent/zorvel/x.jpg");
+}
+
+TEST(TextureSerial, EveryConstructionDrawsANewSerial) {
+    const zve::Texture a, b;
+    EXPECT_GT(b.uid, a.uid);
+    EXPECT_GE(a.uid, 1u);
+}
+
+}  // namespace
