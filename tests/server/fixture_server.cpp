@@ -83,13 +83,14 @@ std::string FixtureServer::base() const {
     return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
 }
 
-bool FixtureServer::control(const std::string& json) const {
+// A plain libcurl request, so that steering the server never goes through the code under test.
+bool FixtureServer::perform(const std::string& path, const std::string* post, std::string& reply) const {
     CURL* curl = curl_easy_init();
     if (!curl) return false;
-    std::string reply;
-    const std::string target = url("/_control");
+    reply.clear();
+    const std::string target = url(path);
     curl_easy_setopt(curl, CURLOPT_URL, target.c_str());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, json.c_str());
+    if (post) curl_easy_setopt(curl, CURLOPT_POSTFIELDS, post->c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);  // our own throw-away certificate
@@ -102,22 +103,13 @@ bool FixtureServer::control(const std::string& json) const {
     return ok;
 }
 
+bool FixtureServer::control(const std::string& json) const {
+    std::string reply;
+    return perform("/_control", &json, reply);
+}
+
 bool FixtureServer::get(const std::string& path, std::string& body) const {
-    CURL* curl = curl_easy_init();
-    if (!curl) return false;
-    body.clear();
-    const std::string target = url(path);
-    curl_easy_setopt(curl, CURLOPT_URL, target.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
-    long status = 0;
-    const bool ok = curl_easy_perform(curl) == CURLE_OK &&
-                    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200;
-    curl_easy_cleanup(curl);
-    return ok;
+    return perform(path, nullptr, body);
 }
 
 std::map<std::string, int> FixtureServer::hits() const {

@@ -41,6 +41,8 @@ public:
     bool get(const std::string& path, std::string& body) const;
 
 private:
+    bool perform(const std::string& path, const std::string* post, std::string& reply) const;
+
     pid_t pid_ = -1;
     int stdinFd_ = -1;
     int port_ = 0;

@@ -195,10 +195,11 @@ def main():
             shutil.rmtree(folder, ignore_errors=True)
     if args.exit_on_eof:
         threading.Thread(target=exit_on_eof, daemon=True).start()
-    scheme = "https" if args.tls else "http"
-    print(f"PORT {server.server_address[1]}", flush=True)
-    print(f"serving {scheme}://127.0.0.1:{server.server_address[1]} "
-          f"(ZORVEL_API_BASE={scheme}://127.0.0.1:{server.server_address[1]})", file=sys.stderr, flush=True)
+    port = server.server_address[1]
+    print(f"PORT {port}", flush=True)
+    if not args.exit_on_eof:
+        base = f"{'https' if args.tls else 'http'}://127.0.0.1:{port}"
+        print(f"serving {base}; try the explorer with ZORVEL_API_BASE={base}", file=sys.stderr, flush=True)
     server.serve_forever()
 
 

@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "api/catalog.h"
+#include "api/download.h"
+#include "api/thumb.h"
+#include "fixture_server.h"
+#include "temp_home.h"
+#include "zvc/cache.h"
+#include "zvc/files.h"
+
+namespace {
+
+std::string readAll(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeAll(const std::filesystem::path& p, const std::string& text) {
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+// Every test runs against the one server that zvc::apiBase points at, in a fresh home folder.
+class Client : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        httpInit();
+        zvtest::apiServer();
+    }
+    void SetUp() override {
+        ASSERT_TRUE(server().running());
+        ASSERT_TRUE(server().reset());
+    }
+    static zvtest::FixtureServer& server() { return zvtest::apiServer(); }
+    static bool rule(const std::string& json) { return server().control(json); }
+
+    static std::string served(const std::string& path) {
+        std::string body;
+        EXPECT_TRUE(server().get(path, body)) << path;
+        return body;
+    }
+    // The server's own catalogue entry, read without the code under test.
+    static TextureInfo entry(const std::string& id) {
+        std::vector<TextureInfo> all;
+        EXPECT_TRUE(parseCatalog(served("/v1/catalog"), all));
+        auto it = std::find_if(all.begin(), all.end(), [&](const TextureInfo& t) { return t.id == id; });
+        EXPECT_NE(it, all.end()) << id;
+        return it == all.end() ? TextureInfo{} : *it;
+    }
+
+    zvtest::TempHome home;
+};
+
+TEST_F(Client, FetchCatalogSavesTheBodyAsReceived) {
+    std::vector<TextureInfo> out;
+    const ApiResult r = fetchCatalog(out);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(r.error.empty());
+    EXPECT_EQ(out.size(), 6u);
+    EXPECT_EQ(readAll(zvc::catalogPath()), served("/v1/catalog"));
+
+    std::vector<TextureInfo> saved;
+    ASSERT_TRUE(loadSavedCatalog(saved));
+    ASSERT_EQ(saved.size(), out.size());
+    EXPECT_EQ(saved[2].qualities[1].sha256, out[2].qualities[1].sha256);
+}
+
+struct CatalogFailure {
+    const char* rule;
+    const char* code;
+};
+
+TEST_F(Client, FetchCatalogFailuresLeaveListAndSavedCopy) {
+    const CatalogFailure cases[] = {
+        {R"({"status":503,"body":"{\"error\":\"rate_limited\"}"})", "rate_limited"},
+        {R"({"status":503,"body":"<html>down</html>","contentType":"text/html"})", "http_503"},
+        {R"({"status":200,"body":"[]"})", "bad_data"},
+        {R"({"status":200,"body":"{\"textures\":{}}"})", "bad_data"},
+        {R"({"status":200,"bodySize":4194305})", "network"},
+        {R"({"status":301,"location":"/elsewhere"})", "http_301"},
+    };
+    writeAll(zvc::catalogPath(), R"({"textures":[]})");
+    for (const CatalogFailure& c : cases) {
+        std::string json = c.rule;
+        ASSERT_TRUE(rule(R"({"path":"/v1/catalog",)" + json.substr(1)));
+        std::vector<TextureInfo> out(1);
+        const ApiResult r = fetchCatalog(out);
+        EXPECT_FALSE(r.ok) << c.rule;
+        EXPECT_EQ(r.error, c.code) << c.rule;
+        EXPECT_EQ(out.size(), 1u) << c.rule;
+        EXPECT_EQ(readAll(zvc::catalogPath()), R"({"textures":[]})") << c.rule;
+    }
+}
+
+TEST_F(Client, EmptyCatalogueIsValidAndSaved) {
+    ASSERT_TRUE(rule(R"({"path":"/v1/catalog","status":200,"body":"{\"textures\":[]}"})"));
+    std::vector<TextureInfo> out(3);
+    EXPECT_TRUE(fetchCatalog(out).ok);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(readAll(zvc::catalogPath()), R"({"textures":[]})");
+}
+
+TEST_F(Client, LoadSavedCatalogRejectsMissingBadAndOversizedFiles) {
+    std::vector<TextureInfo> out(1);
+    EXPECT_FALSE(loadSavedCatalog(out));
+    writeAll(zvc::catalogPath(), "[]");
+    EXPECT_FALSE(loadSavedCatalog(out));
+    std::string big = R"({"textures":[]})";
+    big.resize(kCatalogCap + 1, ' ');
+    writeAll(zvc::catalogPath(), big);
+    EXPECT_FALSE(loadSavedCatalog(out));
+    big.resize(kCatalogCap);
+    writeAll(zvc::catalogPath(), big);
+    EXPECT_TRUE(loadSavedCatalog(out));
+    EXPECT_TRUE(out.empty());
+}
+
+TEST_F(Client, DownloadWritesTheCacheFile) {
+    const TextureInfo grain = entry("grain");
+    const std::string body = served("/v1/textures/grain/4k");
+    uint64_t lastReceived = 0, lastTotal = 0;
+    const ApiResult r = downloadTexture(grain, 1, [&](uint64_t received, uint64_t total) {
+        lastReceived = received;
+        lastTotal = total;
+        return true;
+    });
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(lastReceived, body.size());
+    EXPECT_EQ(lastTotal, uint64_t(grain.qualities[1].size));
+
+    const std::string file = readAll(zvc::texturePath("grain", 1));
+    ASSERT_EQ(file.size(), zvc::kHeaderSize + body.size());
+    EXPECT_EQ(file.substr(0, 4), "ZVX1");
+    EXPECT_EQ(file.substr(zvc::kHeaderSize), body);
+    EXPECT_EQ(zvc::cachedSha("grain", 1), grain.qualities[1].sha256);
+    EXPECT_FALSE(std::filesystem::exists(zvc::texturePath("grain", 0)));
+
+    EXPECT_TRUE(downloadTexture(grain, 0, {}).ok);
+    EXPECT_EQ(zvc::cachedSha("grain", 0), grain.qualities[0].sha256);
+    EXPECT_EQ(server().hits("/v1/textures/grain/1080"), 1);
+}
+
+TEST_F(Client, DownloadProgressUsesCatalogueSizeNotAnnouncedLength) {
+    TextureInfo dust = entry("dust");
+    const uint64_t real = uint64_t(dust.qualities[0].size);
+    dust.qualities[0].size = int64_t(real + 100);  // server still sends the real bytes
+    uint64_t lastTotal = 0;
+    const ApiResult r = downloadTexture(dust, 0, [&](uint64_t, uint64_t total) {
+        lastTotal = total;
+        return true;
+    });
+    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(lastTotal, real + 100);
+}
+
+struct DownloadFailure {
+    const char* name;
+    const char* rule;  // for /v1/textures/dust/1080, or empty
+    const char* code;
+};
+
+TEST_F(Client, DownloadFailuresWriteNothing) {
+    const DownloadFailure cases[] = {
+        {"wrong bytes", R"({"status":200,"body":"not the texture"})", "bad_data"},
+        {"over the cap", R"({"status":200,"bodySize":200000})", "network"},
+        {"short body", R"({"contentLength":999999})", "network"},
+        {"server code", R"({"status":429,"body":"{\"error\":\"rate_limited\"}"})", "rate_limited"},
+        {"html error", R"({"status":500,"body":"<html/>","contentType":"text/html"})", "http_500"},
+        {"redirect", R"({"status":302,"location":"/v1/textures/dust/4k"})", "http_302"},
+    };
+    const TextureInfo dust = entry("dust");
+    for (const DownloadFailure& c : cases) {
+        ASSERT_TRUE(rule(std::string(R"({"path":"/v1/textures/dust/1080",)") + (c.rule + 1)));
+        const ApiResult r = downloadTexture(dust, 0, {});
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_EQ(r.error, c.code) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(zvc::texturePath("dust", 0))) << c.name;
+    }
+    EXPECT_EQ(server().hits("/v1/textures/dust/4k"), 0);
+}
+
+TEST_F(Client, UnknownTextureGivesTheServersCode) {
+    TextureInfo gone = entry("dust");
+    gone.id = "gone_01";
+    EXPECT_EQ(downloadTexture(gone, 1, {}).error, "not_found");
+}
+
+TEST_F(Client, UpperCaseCatalogueDigestNeverMatches) {
+    TextureInfo paper = entry("paper");
+    std::string& sha = paper.qualities[1].sha256;
+    std::transform(sha.begin(), sha.end(), sha.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    EXPECT_EQ(downloadTexture(paper, 1, {}).error, "bad_data");
+    EXPECT_FALSE(std::filesystem::exists(zvc::texturePath("paper", 1)));
+}
+
+TEST_F(Client, UnwritableCacheIsDisk) {
+    std::filesystem::create_directories(zvc::appDir());
+    writeAll(zvc::appDir() / "cache", "a file where the folder should be");
+    EXPECT_EQ(downloadTexture(entry("leak"), 0, {}).error, "disk");
+}
+
+TEST_F(Client, InvalidIdIsRefusedBeforeAnyRequest) {
+    TextureInfo bad = entry("leak");
+    bad.id = "../leak";
+    EXPECT_EQ(downloadTexture(bad, 0, {}).error, "disk");
+    std::vector<uint8_t> bytes;
+    EXPECT_FALSE(fetchThumb(bad, bytes));
+    EXPECT_EQ(server().hits().size(), 1u);  // only the catalogue read by entry()
+}
+
+TEST_F(Client, CancelFromProgressWinsOverAFinishedBody) {
+    const TextureInfo grain = entry("grain");
+    for (const uint64_t stopAt : {uint64_t(1), uint64_t(grain.qualities[0].size)}) {
+        const ApiResult r = downloadTexture(grain, 0, [&](uint64_t received, uint64_t) { return received < stopAt; });
+        EXPECT_EQ(r.error, "cancelled") << stopAt;
+        EXPECT_FALSE(std::filesystem::exists(zvc::texturePath("grain", 0))) << stopAt;
+    }
+}
+
+std::filesystem::path thumbFile(const TextureInfo& t) {
+    return zvc::appDir() / "thumbs" / (t.id + "_" + t.qualities[1].sha256.substr(0, 12) + ".jpg");
+}
+
+TEST_F(Client, ThumbIsFetchedOnceThenReadFromItsFile) {
+    const TextureInfo halftone = entry("halftone");
+    const std::string expected = served("/v1/thumbs/halftone");
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(fetchThumb(halftone, bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
+    EXPECT_EQ(readAll(thumbFile(halftone)), expected);
+
+    bytes.clear();
+    ASSERT_TRUE(fetchThumb(halftone, bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
+    EXPECT_EQ(server().hits("/v1/thumbs/halftone"), 2);  // one from the test, one from fetchThumb
+}
+
+TEST_F(Client, EmptyOrOversizedThumbFileIsFetchedAgain) {
+    const TextureInfo scratch = entry("scratch");
+    const std::string expected = served("/v1/thumbs/scratch");
+    for (const size_t size : {size_t(0), size_t(kThumbCap + 1)}) {
+        writeAll(thumbFile(scratch), std::string(size, 'j'));
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(fetchThumb(scratch, bytes)) << size;
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected) << size;
+        EXPECT_EQ(readAll(thumbFile(scratch)), expected) << size;
+    }
+}
+
+TEST_F(Client, ThumbFileNameKeepsTheDigestsCase) {
+    TextureInfo grain = entry("grain");
+    std::string& sha = grain.qualities[1].sha256;
+    std::transform(sha.begin(), sha.end(), sha.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(fetchThumb(grain, bytes));
+    EXPECT_TRUE(std::filesystem::exists(thumbFile(grain)));
+    EXPECT_NE(thumbFile(grain).filename().string().find(sha.substr(0, 12)), std::string::npos);
+}
+
+TEST_F(Client, ThumbFailures) {
+    TextureInfo grain = entry("grain");
+    std::vector<uint8_t> bytes;
+
+    TextureInfo nonHex = grain;
+    nonHex.qualities[1].sha256[40] = 'g';
+    EXPECT_FALSE(fetchThumb(nonHex, bytes));
+    EXPECT_EQ(server().hits("/v1/thumbs/grain"), 0);
+
+    TextureInfo unknown = grain;
+    unknown.id = "no_such";
+    EXPECT_FALSE(fetchThumb(unknown, bytes));
+
+    ASSERT_TRUE(rule(R"({"path":"/v1/thumbs/grain","status":200,"bodySize":2097153})"));
+    EXPECT_FALSE(fetchThumb(grain, bytes));
+    EXPECT_FALSE(std::filesystem::exists(thumbFile(grain)));
+}
+
+TEST_F(Client, EmptyThumbFromServerIsTrueAndRequestedNextTime) {
+    const TextureInfo dust = entry("dust");
+    ASSERT_TRUE(rule(R"({"path":"/v1/thumbs/dust","status":200,"body":"","times":1})"));
+    std::vector<uint8_t> bytes(3);
+    ASSERT_TRUE(fetchThumb(dust, bytes));
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_TRUE(std::filesystem::exists(thumbFile(dust)));
+    ASSERT_TRUE(fetchThumb(dust, bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), served("/v1/thumbs/dust"));
+}
+
+}  // namespace
