@@ -1,0 +1,88 @@
+// Compositing throughput of one 3840-pixel row over a 1920 x 1080 texture.
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+
+#include "zve/layer.h"
+
+namespace {
+
+constexpr int32_t kWidth = 3840;
+constexpr int32_t kHeight = 2160;
+
+zve::Texture noiseTexture() {
+    zve::Texture t;
+    t.width = 1920;
+    t.height = 1080;
+    t.pixels.resize(static_cast<size_t>(t.width) * t.height * 3);
+    std::mt19937 rng(7);
+    for (uint8_t& b : t.pixels) b = static_cast<uint8_t>(rng());
+    return t;
+}
+
+const zve::Texture& texture() {
+    static const zve::Texture t = noiseTexture();
+    return t;
+}
+
+std::vector<float> sourceRow() {
+    std::vector<float> row(static_cast<size_t>(kWidth) * 4);
+    for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<float>(i % 997) / 997.0f;
+    return row;
+}
+
+zve::LayerParams adjustedLayer() {
+    zve::LayerParams p;
+    p.rotation = 30.0f;
+    p.tile = true;
+    p.saturation = 0.5f;
+    p.tintAmount = 0.3f;
+    p.gamma = 2.2f;
+    return p;
+}
+
+void runRows(benchmark::State& state, const std::vector<zve::PreparedLayer>& layers) {
+    const std::vector<float> src = sourceRow();
+    std::vector<float> dst(src.size());
+    int32_t y = 0;
+    for (auto _ : state) {
+        zve::renderRow(layers, src.data(), dst.data(), y, 0, kWidth);
+        benchmark::DoNotOptimize(dst.data());
+        y = (y + 1) % kHeight;
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth);
+}
+
+void BM_RowCopy(benchmark::State& state) {
+    const std::vector<float> src = sourceRow();
+    std::vector<float> dst(src.size());
+    for (auto _ : state) {
+        std::memcpy(dst.data(), src.data(), src.size() * sizeof(float));
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth);
+}
+
+void BM_NoLayers(benchmark::State& state) { runRows(state, {}); }
+
+void BM_DefaultScreen(benchmark::State& state) {
+    runRows(state, {zve::prepareLayer(texture(), zve::LayerParams{}, kWidth, kHeight)});
+}
+
+void BM_AdjustedLayers(benchmark::State& state) {
+    const std::vector<zve::PreparedLayer> layers(static_cast<size_t>(state.range(0)),
+                                                 zve::prepareLayer(texture(), adjustedLayer(), kWidth, kHeight));
+    runRows(state, layers);
+}
+
+BENCHMARK(BM_RowCopy);
+BENCHMARK(BM_NoLayers);
+BENCHMARK(BM_DefaultScreen);
+BENCHMARK(BM_AdjustedLayers)->Arg(1)->Arg(8);
+
+}  // namespace
+
+BENCHMARK_MAIN();
