@@ -1,0 +1,16 @@
+#pragma once
+// The compute kernel as text, compiled at run time. The preamble and the head are written
+// for one platform API; the record, its functions and the body are shared.
+
+#include <string>
+
+namespace zvg {
+
+extern const char* const kKernelPreamble;  // address spaces, ZV_FN, zv_i64
+extern const char* const kKernelRecord;    // ZvLayer and the zv_ functions
+extern const char* const kKernelHead;      // the entry point "zorvel" and its bindings
+extern const char* const kKernelBody;
+
+std::string kernelSource();
+
+}  // namespace zvg

@@ -1,0 +1,183 @@
+#include "zvg/kernel_source.h"
+
+namespace zvg {
+
+// Written in the subset that Metal Shading Language and OpenCL C share. Channels go through
+// separate calls rather than arrays or loops: on some GPUs those spill to slow memory.
+const char* const kKernelRecord = R"CL(
+typedef struct {
+    zv_i64 ux; zv_i64 uy; zv_i64 u0;
+    zv_i64 vx; zv_i64 vy; zv_i64 v0;
+    float opacity; float protectShadows; float protectHighlights; float softness;
+    float saturation; float tintAmount; float tintR; float tintG; float tintB;
+    float toneMul; float toneAdd; float conMul; float conAdd;
+    int w; int h; int blend; int tile; int useLut;
+    float lut[256];
+} ZvLayer;
+
+ZV_FN float zv_c01(float x) { return fmin(fmax(x, 0.0f), 1.0f); }
+
+ZV_FN float zv_luma(float r, float g, float b) { return (0.2126f * r + 0.7152f * g) + 0.0722f * b; }
+
+ZV_FN float zv_edge(float e0, float e1, float x)
+{
+    if (e1 <= e0) return x >= e1 ? 1.0f : 0.0f;
+    float t = zv_c01((x - e0) / (e1 - e0));
+    return t * t * (3.0f - 2.0f * t);
+}
+
+ZV_FN float zv_mask(float luma, float shadows, float highlights, float softness)
+{
+    float l = zv_c01(luma);
+    float k = 0.5f * zv_c01(softness);
+    float m = 1.0f;
+    if (shadows > 0.0f) m = zv_edge(shadows - k, shadows, l);
+    if (highlights > 0.0f) {
+        float u = 1.0f - highlights;
+        m = m * (1.0f - zv_edge(u, u + k, l));
+    }
+    return m;
+}
+
+ZV_FN float zv_blend(int mode, float a, float b)
+{
+    float x = zv_c01(a);
+    switch (mode) {
+    case 0: return b;
+    case 1: return a * b;
+    case 2: return (a + b) - a * b;
+    case 3: return x <= 0.5f ? 2.0f * x * b : 1.0f - 2.0f * (1.0f - x) * (1.0f - b);
+    case 4: {
+        if (b <= 0.5f) return x - (1.0f - 2.0f * b) * x * (1.0f - x);
+        float d = x <= 0.25f ? ((16.0f * x - 12.0f) * x + 4.0f) * x : sqrt(x);
+        return x + (2.0f * b - 1.0f) * (d - x);
+    }
+    case 5: return b <= 0.5f ? 2.0f * x * b : 1.0f - 2.0f * (1.0f - x) * (1.0f - b);
+    case 6: return a + b;
+    case 7: return fmax(a - b, 0.0f);
+    case 8: return fabs(a - b);
+    case 9: return fmin(a, b);
+    case 10: return fmax(a, b);
+    case 11:
+        if (x <= 0.0f) return 0.0f;
+        if (b >= 1.0f) return 1.0f;
+        return fmin(1.0f, x / (1.0f - b));
+    case 12:
+        if (x >= 1.0f) return 1.0f;
+        if (b <= 0.0f) return 0.0f;
+        return 1.0f - fmin(1.0f, (1.0f - x) / b);
+    default: return a;
+    }
+}
+
+// The table only when gamma is not 1: random-order table reads are slow on integrated GPUs.
+ZV_FN float zv_tone(ZV_DEVICE ZvLayer* L, uint code)
+{
+    if (L->useLut) return L->lut[code];
+    return zv_c01(zv_c01((float)code * L->toneMul + L->toneAdd) * L->conMul + L->conAdd);
+}
+
+ZV_FN float zv_tap(ZV_DEVICE ZvLayer* L, uint p00, uint p10, uint p01, uint p11, uint shift,
+                   float ax, float ay)
+{
+    float a = zv_tone(L, (p00 >> shift) & 0xFFu);
+    float b = zv_tone(L, (p10 >> shift) & 0xFFu);
+    float d = zv_tone(L, (p01 >> shift) & 0xFFu);
+    float e = zv_tone(L, (p11 >> shift) & 0xFFu);
+    float top = a + (b - a) * ax;
+    float bottom = d + (e - d) * ax;
+    return top + (bottom - top) * ay;
+}
+
+ZV_FN int zv_wrap(int i, int n, int tile)
+{
+    if (tile) return ((i % n) + n) % n;
+    return i < 0 ? 0 : (i > n - 1 ? n - 1 : i);
+}
+
+ZV_FN void zv_layer(ZV_DEVICE ZvLayer* L, ZV_DEVICE uint* t, int px, int py, float l0,
+                    ZV_LOCAL float* r, ZV_LOCAL float* g, ZV_LOCAL float* b)
+{
+    const zv_i64 one = (zv_i64)1 << 32;
+    zv_i64 hx = 2 * (zv_i64)px + 1;
+    zv_i64 hy = 2 * (zv_i64)py + 1;
+    zv_i64 u = L->ux * hx + L->uy * hy + L->u0;
+    zv_i64 v = L->vx * hx + L->vy * hy + L->v0;
+    if (!L->tile && (u < 0 || v < 0 || u >= (zv_i64)L->w * one || v >= (zv_i64)L->h * one)) return;
+
+    float weight = L->opacity * zv_mask(l0, L->protectShadows, L->protectHighlights, L->softness);
+    if (weight <= 0.0f) return;
+
+    zv_i64 fu = u - (one >> 1);
+    zv_i64 fv = v - (one >> 1);
+    int ix = (int)(fu >> 32);
+    int iy = (int)(fv >> 32);
+    float ax = (float)(uint)(fu & 0xFFFFFFFF) * 2.3283064365386963e-10f;
+    float ay = (float)(uint)(fv & 0xFFFFFFFF) * 2.3283064365386963e-10f;
+
+    int x0 = zv_wrap(ix, L->w, L->tile);
+    int x1 = zv_wrap(ix + 1, L->w, L->tile);
+    int r0 = zv_wrap(iy, L->h, L->tile);
+    int r1 = zv_wrap(iy + 1, L->h, L->tile);
+    uint p00 = t[r0 * L->w + x0];
+    uint p10 = t[r0 * L->w + x1];
+    uint p01 = t[r1 * L->w + x0];
+    uint p11 = t[r1 * L->w + x1];
+
+    float cr = zv_tap(L, p00, p10, p01, p11, 0u, ax, ay);
+    float cg = zv_tap(L, p00, p10, p01, p11, 8u, ax, ay);
+    float cb = zv_tap(L, p00, p10, p01, p11, 16u, ax, ay);
+
+    if (L->saturation != 1.0f) {
+        float ls = zv_luma(cr, cg, cb);
+        cr = zv_c01(ls + (cr - ls) * L->saturation);
+        cg = zv_c01(ls + (cg - ls) * L->saturation);
+        cb = zv_c01(ls + (cb - ls) * L->saturation);
+    }
+    if (L->tintAmount > 0.0f) {
+        float lt = zv_luma(cr, cg, cb);
+        cr = cr + (lt * L->tintR - cr) * L->tintAmount;
+        cg = cg + (lt * L->tintG - cg) * L->tintAmount;
+        cb = cb + (lt * L->tintB - cb) * L->tintAmount;
+    }
+
+    *r = *r + (zv_blend(L->blend, *r, cr) - *r) * weight;
+    *g = *g + (zv_blend(L->blend, *g, cg) - *g) * weight;
+    *b = *b + (zv_blend(L->blend, *b, cb) - *b) * weight;
+}
+)CL";
+
+// Follows the head, which defines gx and gy and binds src, dst, L, g and t0 to t7.
+const char* const kKernelBody = R"CL(
+    if (gx >= g[0] || gy >= g[1]) return;
+    const int px = g[2] + gx;
+    const int py = g[3] + gy;
+    const int si = (g[4] + gy * g[5] + gx) * 4;
+    const int di = (g[6] + gy * g[7] + gx) * 4;
+
+    float red = src[si];
+    float green = src[si + 1];
+    float blue = src[si + 2];
+    const float l0 = zv_luma(red, green, blue);
+    const int n = g[8];
+    if (n > 0) zv_layer(&L[0], t0, px, py, l0, &red, &green, &blue);
+    if (n > 1) zv_layer(&L[1], t1, px, py, l0, &red, &green, &blue);
+    if (n > 2) zv_layer(&L[2], t2, px, py, l0, &red, &green, &blue);
+    if (n > 3) zv_layer(&L[3], t3, px, py, l0, &red, &green, &blue);
+    if (n > 4) zv_layer(&L[4], t4, px, py, l0, &red, &green, &blue);
+    if (n > 5) zv_layer(&L[5], t5, px, py, l0, &red, &green, &blue);
+    if (n > 6) zv_layer(&L[6], t6, px, py, l0, &red, &green, &blue);
+    if (n > 7) zv_layer(&L[7], t7, px, py, l0, &red, &green, &blue);
+
+    dst[di] = red;
+    dst[di + 1] = green;
+    dst[di + 2] = blue;
+    dst[di + 3] = src[si + 3];
+}
+)CL";
+
+std::string kernelSource() {
+    return std::string(kKernelPreamble) + kKernelRecord + kKernelHead + kKernelBody;
+}
+
+}  // namespace zvg

@@ -1,0 +1,230 @@
+#include "zvg/render_metal.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+#include "cl_queue.h"
+#include "gpu_scene.h"
+#include "zvg/kernel_source.h"
+#include "zvg/metal_state.h"
+
+namespace {
+
+using zvtest::Scene;
+
+// A frame whose window sits at an offset, rows padded on both sides, and a width that is not
+// a multiple of any group width.
+const Scene kOffsetScene{70, 50, 5, 3, 37, 29, 75, 2, 1, 45};
+
+zve::Texture noise(int32_t w, int32_t h, uint32_t seed) {
+    std::mt19937 rng(seed);
+    zve::Texture t;
+    t.width = w;
+    t.height = h;
+    t.pixels.resize(static_cast<size_t>(w) * h * 3);
+    for (uint8_t& p : t.pixels) p = static_cast<uint8_t>(rng());
+    return t;
+}
+
+// Shows the texture upright at its own size from the frame's lower-left corner.
+zve::PreparedLayer plainLayer(const zve::Texture& t) {
+    zve::PreparedLayer p;
+    p.texture = &t;
+    for (int i = 0; i < 256; ++i) p.lut[i] = static_cast<float>(i) / 255.0f;
+    p.toneMul = 1.0f / 255.0f;
+    p.conMul = 1.0f;
+    p.ux = 1.0;
+    p.vy = -1.0;
+    p.v0 = t.height;
+    return p;
+}
+
+auto withState(zvg::MetalState& state, const std::string& source,
+               const std::vector<zve::PreparedLayer>& layers) {
+    return [&state, &source, &layers](void* queue, const zvg::Frame& f, std::string& err) {
+        return zvg::renderMetalWith(state, source, queue, layers, f, err);
+    };
+}
+
+auto processWide(const std::vector<zve::PreparedLayer>& layers) {
+    return [&layers](void* queue, const zvg::Frame& f, std::string& err) {
+        return zvg::renderMetal(queue, layers, f, err);
+    };
+}
+
+class RenderMetal : public ::testing::Test {
+protected:
+    zvtest::ClQueue cl;
+};
+
+TEST_F(RenderMetal, EmptyListCopiesTheWindowExactlyAndNothingElse) {
+    const std::vector<float> src = zvtest::sourceFrame(kOffsetScene, 7);
+    const std::vector<zve::PreparedLayer> none;
+    const zvtest::GpuRun run = zvtest::runGpu(cl, kOffsetScene, src, processWide(none));
+    ASSERT_TRUE(run.ok) << run.err;
+
+    const std::vector<float> got = zvtest::windowOf(kOffsetScene, run.dst);
+    for (int32_t r = 0; r < kOffsetScene.h; ++r) {
+        const float* want =
+            &src[(static_cast<size_t>(kOffsetScene.y + r) * kOffsetScene.srcPitch + kOffsetScene.x) * 4];
+        EXPECT_EQ(std::memcmp(&got[static_cast<size_t>(r) * kOffsetScene.w * 4], want, kOffsetScene.w * 16),
+                  0)
+            << "row " << r;
+    }
+    EXPECT_EQ(zvtest::writesOutsideWindow(kOffsetScene, run.dst), 0u);
+}
+
+TEST_F(RenderMetal, EightLayersRenderNineAreRefused) {
+    const zve::Texture t = noise(16, 16, 1);
+    std::vector<zve::PreparedLayer> layers(8, plainLayer(t));
+    const std::vector<float> src = zvtest::sourceFrame(kOffsetScene, 3);
+
+    const zvtest::GpuRun eight = zvtest::runGpu(cl, kOffsetScene, src, processWide(layers));
+    EXPECT_TRUE(eight.ok) << eight.err;
+    const size_t first = (static_cast<size_t>(kOffsetScene.y) * kOffsetScene.srcPitch + kOffsetScene.x) * 4;
+    EXPECT_NE(zvtest::windowOf(kOffsetScene, eight.dst)[0], src[first]);  // under the texture
+
+    layers.push_back(plainLayer(t));
+    const zvtest::GpuRun nine = zvtest::runGpu(cl, kOffsetScene, src, processWide(layers));
+    EXPECT_FALSE(nine.ok);
+    EXPECT_EQ(nine.err, "too many layers");
+    EXPECT_EQ(zvtest::writesOutsideWindow(kOffsetScene, nine.dst), 0u);
+    EXPECT_EQ(zvtest::windowOf(kOffsetScene, nine.dst),
+              std::vector<float>(kOffsetScene.w * kOffsetScene.h * 4, zvtest::kSentinel));
+}
+
+TEST_F(RenderMetal, BadQueueOrBuffersFailWithAReason) {
+    const std::vector<zve::PreparedLayer> none;
+    zvtest::ClBuffer src(cl.upload(zvtest::sourceFrame(kOffsetScene, 1)));
+    zvtest::ClBuffer dst(cl.upload(std::vector<float>(zvtest::dstFloats(kOffsetScene))));
+    zvtest::ClBuffer tiny(cl.upload(std::vector<float>(16)));
+
+    struct Case {
+        const char* name;
+        void* queue;
+        zvg::Frame frame;
+        const char* err;
+    };
+    const zvg::Frame good = zvtest::frameOf(kOffsetScene, src.mem, dst.mem);
+    zvg::Frame wideRows = good;
+    wideRows.srcPitch = 200;  // the last window row would lie past the buffer's end
+    zvg::Frame negative = good;
+    negative.dstStart = -1;
+    const Case cases[] = {
+        {"no queue", nullptr, good, "Metal encoder"},
+        {"no source", cl.queue, zvtest::frameOf(kOffsetScene, nullptr, dst.mem),
+         "Metal frame outside its buffers"},
+        {"small destination", cl.queue, zvtest::frameOf(kOffsetScene, src.mem, tiny.mem),
+         "Metal frame outside its buffers"},
+        {"pitch past the end", cl.queue, wideRows, "Metal frame outside its buffers"},
+        {"start before the buffer", cl.queue, negative, "Metal frame outside its buffers"},
+    };
+    for (const Case& c : cases) {
+        std::string err;
+        EXPECT_FALSE(zvg::renderMetal(c.queue, none, c.frame, err)) << c.name;
+        EXPECT_EQ(err, c.err) << c.name;
+    }
+    std::string err;
+    EXPECT_TRUE(zvg::renderMetal(cl.queue, none, good, err)) << err;
+}
+
+TEST_F(RenderMetal, FailedBuildIsReportedOnceThenTheKernelIsUnavailable) {
+    const std::string noKernel = std::string(zvg::kKernelPreamble) + zvg::kKernelRecord +
+                                 "__kernel void other(__global float* p) { p[0] = 1.0f; }\n";
+    const struct {
+        const char* name;
+        std::string source;
+    } cases[] = {{"syntax error", "this is not a kernel"}, {"no zorvel function", noKernel}};
+
+    const std::vector<zve::PreparedLayer> none;
+    const std::vector<float> src = zvtest::sourceFrame(kOffsetScene, 5);
+    for (const auto& c : cases) {
+        zvg::MetalState state;
+        const zvtest::GpuRun first = zvtest::runGpu(cl, kOffsetScene, src, withState(state, c.source, none));
+        EXPECT_FALSE(first.ok) << c.name;
+        EXPECT_EQ(first.err.rfind("Metal build ", 0), 0u) << c.name << ": " << first.err;
+        EXPECT_GT(first.err.size(), std::string("Metal build ").size()) << c.name;
+        for (int again = 0; again < 2; ++again) {
+            const zvtest::GpuRun later =
+                zvtest::runGpu(cl, kOffsetScene, src, withState(state, c.source, none));
+            EXPECT_FALSE(later.ok);
+            EXPECT_EQ(later.err, "Metal kernel unavailable") << c.name;
+        }
+        EXPECT_EQ(zvtest::writesOutsideWindow(kOffsetScene, first.dst), 0u);
+    }
+}
+
+TEST_F(RenderMetal, UndecodedTextureFailsWithoutUploading) {
+    zvg::MetalState state;
+    const zve::Texture empty;
+    const std::vector<zve::PreparedLayer> layers{plainLayer(empty)};
+    const zvtest::GpuRun run = zvtest::runGpu(cl, kOffsetScene, zvtest::sourceFrame(kOffsetScene, 2),
+                                              withState(state, zvg::kernelSource(), layers));
+    EXPECT_FALSE(run.ok);
+    EXPECT_EQ(run.err, "Metal out of memory");
+    EXPECT_TRUE(state.textures.empty());
+}
+
+class TextureCache : public RenderMetal {
+protected:
+    bool render(const std::vector<const zve::Texture*>& textures) {
+        std::vector<zve::PreparedLayer> layers;
+        for (const zve::Texture* t : textures) layers.push_back(plainLayer(*t));
+        const zvtest::GpuRun run = zvtest::runGpu(cl, small, src, withState(state, source, layers));
+        EXPECT_TRUE(run.ok) << run.err;
+        return run.ok;
+    }
+    std::vector<uint64_t> cachedUids() const {
+        std::vector<uint64_t> uids;
+        for (const zvg::MetalTex& t : state.textures) uids.push_back(t.uid);
+        return uids;
+    }
+
+    const Scene small{8, 8, 0, 0, 8, 8, 8, 0, 0, 8};
+    const std::vector<float> src = zvtest::sourceFrame(small, 9);
+    const std::string source = zvg::kernelSource();
+    zvg::MetalState state;
+};
+
+TEST_F(TextureCache, SameTextureInTwoLayersUploadsOnce) {
+    const zve::Texture t = noise(4, 4, 1);
+    ASSERT_TRUE(render({&t, &t}));
+    EXPECT_EQ(cachedUids(), std::vector<uint64_t>{t.uid});
+}
+
+TEST_F(TextureCache, KeepsTheTwelveMostRecentlyUsed) {
+    std::vector<zve::Texture> textures;
+    for (uint32_t i = 0; i < 13; ++i) textures.push_back(noise(3, 3, i));
+
+    for (size_t i = 0; i < 12; ++i) ASSERT_TRUE(render({&textures[i]}));
+    ASSERT_EQ(state.textures.size(), 12u);
+    void* firstBuffer = state.textures.back().buffer;
+
+    // Using the oldest again moves it to the front without a new upload.
+    ASSERT_TRUE(render({&textures[0]}));
+    EXPECT_EQ(state.textures.front().uid, textures[0].uid);
+    EXPECT_EQ(state.textures.front().buffer, firstBuffer);
+    EXPECT_EQ(state.textures.size(), 12u);
+
+    // A 13th texture pushes out the least recently used one, now textures[1].
+    ASSERT_TRUE(render({&textures[12]}));
+    const std::vector<uint64_t> uids = cachedUids();
+    EXPECT_EQ(uids.size(), 12u);
+    EXPECT_EQ(uids.front(), textures[12].uid);
+    EXPECT_EQ(std::count(uids.begin(), uids.end(), textures[1].uid), 0);
+    EXPECT_EQ(std::count(uids.begin(), uids.end(), textures[0].uid), 1);
+}
+
+TEST_F(TextureCache, ANewDecodeIsUploadedAgain) {
+    zve::Texture t = noise(4, 4, 1);
+    ASSERT_TRUE(render({&t}));
+    t.uid = zve::Texture::nextUid();  // as a fresh decode into the same texture does
+    ASSERT_TRUE(render({&t}));
+    EXPECT_EQ(state.textures.size(), 2u);
+    EXPECT_EQ(state.textures.front().uid, t.uid);
+}
+
+}  // namespace
