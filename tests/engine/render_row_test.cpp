@@ -94,6 +94,23 @@ TEST_F(RenderRow, AddKeepsValuesAboveOneAndNeverTouchesAlpha) {
     for (size_t x = 0; x < row.size(); ++x) EXPECT_EQ(out[x][3], row[x][3]);
 }
 
+// A 2 x 2 texture in a 4 x 2 frame: Fit leaves a column uncovered on each side, Fill and Stretch cover all.
+TEST(RenderRowFit, UncoveredColumnsKeepTheSource) {
+    const zve::Texture t = zvtest::greyTexture(2, 2, {255, 255, 255, 255});
+    const std::vector<Pixel> src(4, Pixel{0.25f, 0.25f, 0.25f, 1.0f});
+    const std::pair<zve::Fit, std::vector<float>> cases[] = {
+        {zve::Fit::Fit, {0.25f, 1.0f, 1.0f, 0.25f}},
+        {zve::Fit::Fill, {1.0f, 1.0f, 1.0f, 1.0f}},
+        {zve::Fit::Stretch, {1.0f, 1.0f, 1.0f, 1.0f}},
+    };
+    for (const auto& [fit, reds] : cases) {
+        LayerParams p = normalFull();
+        p.fit = static_cast<int32_t>(fit);
+        const std::vector<Pixel> out = render({zve::prepareLayer(t, p, 4, 2)}, src, 0);
+        for (size_t x = 0; x < reds.size(); ++x) EXPECT_EQ(out[x][0], reds[x]) << static_cast<int>(fit) << " x=" << x;
+    }
+}
+
 struct EdgeCase {
     bool tile;
     double u0;         // u of the first pixel centre is 0.5 + u0
