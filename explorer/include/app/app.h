@@ -1,0 +1,119 @@
+#pragma once
+// The explorer's application state. Only the main thread touches an App; workers hand their
+// results back as continuations, which runContinuations() runs at the start of a frame.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <imgui/imgui.h>
+
+#include "api/catalog.h"
+#include "app/platform.h"
+#include "app/request.h"
+#include "zve/texture.h"
+
+class App {
+public:
+    using Continuation = std::function<void()>;
+    // Runs on a worker thread; what it returns runs on the main thread. Empty: nothing to do.
+    using Work = std::function<Continuation()>;
+
+    struct Shared {
+        std::mutex mutex;  // guards pending alone
+        std::deque<Continuation> pending;
+        std::atomic<uint64_t> progressDone{0};
+        std::atomic<uint64_t> progressTotal{0};
+        std::atomic<bool> cancel{false};
+        std::atomic<int32_t> workers{0};  // worker threads still running
+    };
+
+    struct Thumb {
+        zve::Texture texture;
+        ImTextureID tex = nullptr;
+    };
+
+    struct Job {
+        std::string id;
+        int32_t quality = 0;
+        bool applyAfter = false;
+    };
+
+    App(Request request, Platform platform);
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    void run(Work work);
+    bool idle();
+    void runContinuations();
+
+    void catalogLoaded(std::vector<TextureInfo> list);
+    void rebuildView();
+    void updatePreview();
+
+    void enqueue(const std::string& id, int quality, bool applyAfter);
+    void nextDownload();
+    void loadThumbs();
+
+    std::string errorText(const ApiResult& result) const;
+
+    void proposal(const TextureInfo& entry, int& blend, int& fit) const;
+    void choose(const std::string& id);
+    void select(const std::string& id, int quality);
+    void apply();
+    void finish(const std::string& id, int quality);
+    const TextureInfo* find(const std::string& id) const;
+    int quality(const std::string& id) const;
+
+    uint8_t state = 0;  // 1: end the process after this frame
+    Request request;
+    Platform platform;
+    std::shared_ptr<Shared> shared;
+    bool spanish = false;
+    std::vector<TextureInfo> catalog;
+    std::vector<int32_t> view;
+    std::vector<std::pair<std::string, int32_t>> categories;
+    std::map<std::string, Thumb> thumbs;
+    std::set<std::pair<std::string, int32_t>> cached;
+    std::map<std::string, int32_t> qualities;
+    bool loaded = false;
+    bool offline = false;
+    std::string catalogError;
+    int32_t pendingThumbs = 0;
+    std::array<char, 128> search{};
+    std::string category = "*";
+    bool downloadedOnly = false;
+    std::string selected;
+    std::string hovered;
+    bool scrollToSelected = true;
+    bool focusSearch = false;
+    int32_t columns = 1;
+    int32_t blend = 2;
+    int32_t fit = 0;
+    float opacityPct = 80.0f;
+    bool opacityTouched = false;
+    ImTextureID frameTex = nullptr;
+    ImTextureID previewTex = nullptr;
+    std::string previewKey;
+    float split = 0.5f;
+    std::deque<Job> jobs;
+    bool downloading = false;
+    int32_t missingQueued = 0;
+    std::string status;
+    bool statusIsError = false;
+};
+
+// The cache file of (entry, quality) carries the catalogue's digest for that quality.
+bool isCached(const TextureInfo& entry, int quality);
+
+// Removes temporaries of interrupted cache writes older than an hour from the cache folder.
+void removeStaleCacheTemps();

@@ -1,0 +1,77 @@
+#include "api/download.h"
+#include "app/app.h"
+#include "zvc/cache.h"
+
+namespace {
+
+void downloadDone(App& app, const TextureInfo& entry, int quality, const ApiResult& result) {
+    bool applyAfter = false;
+    if (!app.jobs.empty()) {
+        applyAfter = app.jobs.front().applyAfter;
+        app.jobs.pop_front();
+    }
+    app.status.clear();
+    app.statusIsError = false;
+    if (result.ok) {
+        app.cached.emplace(entry.id, quality);
+        if (app.downloadedOnly) app.rebuildView();
+        if (applyAfter) {
+            app.finish(entry.id, quality);
+            // When result.json couldn't be written the explorer stays open: go on with the queue,
+            // so that `downloading` keeps meaning that a download runs.
+            if (app.state == 1) return;
+        } else {
+            app.status = entry.name + (app.spanish ? " descargada." : " downloaded.");
+        }
+    } else if (result.error != "cancelled") {
+        app.status = entry.name + ": " + app.errorText(result);
+        app.statusIsError = true;
+        if (result.error == "disk" || result.error == "network") app.jobs.clear();
+    }
+    app.nextDownload();
+}
+
+}  // namespace
+
+void App::enqueue(const std::string& id, int quality, bool applyAfter) {
+    for (Job& job : jobs) {
+        if (job.id == id && job.quality == quality) {
+            job.applyAfter = job.applyAfter || applyAfter;
+            return;
+        }
+    }
+    Job job{id, quality, applyAfter};
+    if (applyAfter && downloading) {
+        jobs.insert(jobs.begin() + 1, std::move(job));
+    } else {
+        jobs.push_back(std::move(job));
+    }
+    if (!downloading) nextDownload();
+}
+
+void App::nextDownload() {
+    while (!jobs.empty() && !find(jobs.front().id)) jobs.pop_front();
+    if (jobs.empty()) {
+        downloading = false;
+        return;
+    }
+    downloading = true;
+    const TextureInfo entry = *find(jobs.front().id);
+    const int q = jobs.front().quality;
+    shared->progressDone = 0;
+    shared->progressTotal = static_cast<uint64_t>(entry.qualities[q == 0 ? 0 : 1].size);
+    shared->cancel = false;
+    run([this, s = shared, entry, q] {
+        const HttpProgress progress = [s](uint64_t received, uint64_t) {
+            s->progressDone = received;
+            return !s->cancel;
+        };
+        const ApiResult result = downloadTexture(entry, q, progress);
+        return Continuation([this, entry, q, result] { downloadDone(*this, entry, q, result); });
+    });
+}
+
+bool isCached(const TextureInfo& entry, int quality) {
+    const std::string& want = entry.qualities[quality == 0 ? 0 : 1].sha256;
+    return !want.empty() && zvc::cachedSha(entry.id, quality) == want;
+}

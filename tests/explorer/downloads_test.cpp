@@ -1,0 +1,214 @@
+#include <filesystem>
+#include <fstream>
+
+#include "app_fixture.h"
+#include "nlohmann/json.hpp"
+#include "zvc/cache.h"
+#include "zvc/files.h"
+
+namespace fs = std::filesystem;
+using namespace zvtest;
+
+namespace {
+
+std::vector<std::string> queued(const App& a) {
+    std::vector<std::string> out;
+    for (const App::Job& j : a.jobs) out.push_back(j.id + (j.quality ? "@4k" : "") + (j.applyAfter ? "!" : ""));
+    return out;
+}
+
+class DownloadTest : public AppTest {
+protected:
+    Request session() {
+        Request r;
+        r.dir = (home.path() / "session").string();
+        fs::create_directories(r.dir);
+        return r;
+    }
+    fs::path resultFile() const { return home.path() / "session" / "result.json"; }
+};
+
+TEST_F(DownloadTest, DownloadsIntoTheCacheAndReportsIt) {
+    App& a = started();
+    const TextureInfo grain = *a.find("grain");
+    a.status = "earlier message";
+    a.statusIsError = true;
+    a.enqueue("grain", 1, false);
+    EXPECT_TRUE(a.downloading);
+    EXPECT_EQ(a.shared->progressTotal.load(), uint64_t(grain.qualities[1].size));
+    ASSERT_TRUE(settle(a));
+    EXPECT_FALSE(a.downloading);
+    EXPECT_TRUE(a.jobs.empty());
+    EXPECT_EQ(a.status, "Grain downloaded.");
+    EXPECT_FALSE(a.statusIsError);
+    EXPECT_EQ(a.shared->progressDone.load(), uint64_t(grain.qualities[1].size));
+    EXPECT_TRUE(a.cached.count({"grain", 1}));
+    EXPECT_FALSE(a.cached.count({"grain", 0}));
+    EXPECT_TRUE(isCached(grain, 1));
+    EXPECT_EQ(fs::file_size(zvc::texturePath("grain", 1)), 36u + uint64_t(grain.qualities[1].size));
+}
+
+TEST_F(DownloadTest, OnlyDiskAndNetworkFailuresClearTheQueue) {
+    struct Case {
+        const char* rule;
+        const char* status;
+        bool clears;
+    };
+    const Case cases[] = {
+        {R"({"body":"abc","contentLength":100})",
+         "Grain: Can't reach the zorvel server. Check your internet connection.", true},
+        {R"({"status":404,"body":"{\"error\":\"not_found\"}"})", "Grain: It no longer exists on the server.", false},
+        {R"({"status":200,"body":"not the texture"})", "Grain: The data received is damaged. Try again.", false},
+        {R"({"status":502,"body":"<html>"})", "Grain: Server error: http_502", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        fs::remove_all(home.appDir() / "cache");
+        ASSERT_TRUE(server().reset());
+        nlohmann::json rule = nlohmann::json::parse(c.rule);
+        rule["path"] = "/v1/textures/grain/1080";
+        ASSERT_TRUE(server().control(rule.dump()));
+        App& a = started();
+        a.enqueue("grain", 0, false);
+        a.enqueue("dust", 0, false);
+        a.enqueue("paper", 1, false);
+        ASSERT_TRUE(pumpUntil(a, [&] { return a.jobs.size() < 3; }));
+        EXPECT_EQ(a.status, c.status);
+        EXPECT_TRUE(a.statusIsError);
+        EXPECT_FALSE(a.cached.count({"grain", 0}));
+        EXPECT_FALSE(fs::exists(zvc::texturePath("grain", 0)));
+        EXPECT_EQ(a.jobs.size(), c.clears ? 0u : 2u);
+        EXPECT_EQ(a.downloading, !c.clears);
+        ASSERT_TRUE(settle(a));
+        EXPECT_EQ(server().hits("/v1/textures/dust/1080"), c.clears ? 0 : 1);
+        EXPECT_EQ(a.cached.count({"paper", 1}), c.clears ? 0u : 1u);
+        EXPECT_FALSE(a.downloading);
+        app.reset();
+    }
+}
+
+TEST_F(DownloadTest, AnUnwritableCacheIsADiskFailureThatClearsTheQueue) {
+    fs::create_directories(home.appDir());
+    std::ofstream(home.appDir() / "cache") << "a file where the folder should be";
+    App& a = started();
+    a.enqueue("grain", 0, false);
+    a.enqueue("dust", 0, false);
+    ASSERT_TRUE(settle(a));
+    EXPECT_EQ(a.status, "Grain: Can't write to disk. Is it full?");
+    EXPECT_TRUE(a.statusIsError);
+    EXPECT_TRUE(a.jobs.empty());
+    EXPECT_FALSE(a.downloading);
+    EXPECT_EQ(server().hits("/v1/textures/dust/1080"), 0);
+}
+
+TEST_F(DownloadTest, CancelDropsTheJobSilentlyAndStartsTheNext) {
+    ASSERT_TRUE(server().control(
+        R"({"path":"/v1/textures/grain/1080","stallAfterBytes":100,"stallSeconds":1})"));
+    App& a = started();
+    a.status = "earlier message";
+    a.statusIsError = true;
+    a.enqueue("grain", 0, false);
+    a.enqueue("dust", 0, false);
+    a.shared->cancel = true;
+    ASSERT_TRUE(pumpUntil(a, [&] { return a.jobs.size() < 2; }));
+    EXPECT_EQ(a.status, "");
+    EXPECT_FALSE(a.statusIsError);
+    EXPECT_FALSE(a.cached.count({"grain", 0}));
+    EXPECT_TRUE(a.downloading);
+    EXPECT_FALSE(a.shared->cancel.load()) << "the next job starts uncancelled";
+    ASSERT_TRUE(settle(a));
+    EXPECT_TRUE(a.cached.count({"dust", 0}));
+    EXPECT_FALSE(fs::exists(zvc::texturePath("grain", 0)));
+}
+
+TEST_F(DownloadTest, QueueKeepsOneJobPerTextureAndQuality) {
+    App& a = started();
+    a.enqueue("grain", 0, false);
+    a.enqueue("grain", 0, false);
+    a.enqueue("grain", 1, false);
+    a.enqueue("dust", 0, false);
+    a.enqueue("dust", 0, true);  // already queued: only gains the flag, keeps its place
+    EXPECT_EQ(queued(a), (std::vector<std::string>{"grain", "grain@4k", "dust!"}));
+}
+
+TEST_F(DownloadTest, AnApplyAfterJobGoesRightBehindTheRunningOneAndEndsTheExplorer) {
+    App& a = started(session());
+    a.enqueue("grain", 0, false);
+    a.enqueue("dust", 0, false);
+    a.enqueue("paper", 0, false);
+    a.choose("leak");
+    a.apply();
+    EXPECT_EQ(queued(a), (std::vector<std::string>{"grain", "leak!", "dust", "paper"}));
+    ASSERT_TRUE(settle(a));
+    EXPECT_EQ(a.state, 1);
+    EXPECT_TRUE(a.cached.count({"leak", 0}));
+    EXPECT_EQ(readText(resultFile()), R"({"blend":6,"fit":1,"id":"leak","quality":0})");
+    EXPECT_EQ(server().hits("/v1/textures/dust/1080"), 0) << "the queue stops once the result is written";
+}
+
+TEST_F(DownloadTest, ApplyingTheRunningDownloadWaitsForItInsteadOfFetchingTwice) {
+    App& a = started(session());
+    a.enqueue("grain", 1, false);
+    a.select("grain", 1);
+    a.apply();
+    EXPECT_EQ(queued(a), (std::vector<std::string>{"grain@4k!"}));
+    ASSERT_TRUE(settle(a));
+    EXPECT_EQ(a.state, 1);
+    EXPECT_EQ(server().hits("/v1/textures/grain/4k"), 1);
+    EXPECT_EQ(readText(resultFile()), R"({"blend":3,"fit":0,"id":"grain","quality":1})");
+}
+
+TEST_F(DownloadTest, AnApplyAfterJobWithNothingRunningStartsAtOnce) {
+    App& a = started(session());
+    a.choose("grain");
+    a.apply();
+    EXPECT_TRUE(a.downloading);
+    EXPECT_EQ(queued(a), (std::vector<std::string>{"grain!"}));
+}
+
+TEST_F(DownloadTest, AFailedHandBackAfterTheDownloadKeepsTheQueueHonest) {
+    Request r;
+    r.dir = (home.path() / "no_such_session").string();
+    App& a = started(std::move(r));
+    a.choose("grain");
+    a.apply();
+    ASSERT_TRUE(settle(a));
+    EXPECT_EQ(a.state, 0);
+    EXPECT_EQ(a.status, "Can't write to disk. Is it full?");
+    EXPECT_TRUE(a.statusIsError);
+    EXPECT_TRUE(a.cached.count({"grain", 0}));
+    EXPECT_FALSE(a.downloading) << "no download runs, so none may be shown";
+    EXPECT_TRUE(a.jobs.empty());
+}
+
+TEST_F(DownloadTest, JobsWhoseIdLeftTheCatalogueAreDroppedSilently) {
+    App& a = started();
+    a.enqueue("nosuch", 0, false);
+    EXPECT_FALSE(a.downloading);
+    EXPECT_TRUE(a.jobs.empty());
+
+    a.enqueue("grain", 0, false);
+    a.enqueue("dust", 0, false);
+    std::erase_if(a.catalog, [](const TextureInfo& e) { return e.id == "dust"; });
+    ASSERT_TRUE(settle(a));
+    EXPECT_FALSE(a.downloading);
+    EXPECT_TRUE(a.jobs.empty());
+    EXPECT_EQ(a.status, "Grain downloaded.");
+    EXPECT_EQ(server().hits("/v1/textures/dust/1080"), 0);
+}
+
+TEST_F(DownloadTest, CachedMeansTheCatalogueDigestIsInTheCacheFile) {
+    TextureInfo e = entry("ab");
+    const std::string digest = std::string(62, '0') + "ff";
+    e.qualities[0].sha256 = digest;
+    EXPECT_FALSE(isCached(e, 0)) << "no file";
+    ASSERT_TRUE(writeCacheFile("ab", 0, digest));
+    EXPECT_TRUE(isCached(e, 0));
+    EXPECT_FALSE(isCached(e, 1)) << "other quality";
+    e.qualities[0].sha256 = std::string(62, '0') + "fe";
+    EXPECT_FALSE(isCached(e, 0)) << "the texture changed on the server";
+    e.qualities[0].sha256 = std::string(62, '0') + "FF";
+    EXPECT_FALSE(isCached(e, 0)) << "digests compare byte for byte";
+}
+
+}  // namespace
