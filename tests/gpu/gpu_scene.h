@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cl_queue.h"
+#include "zve/texture.h"
 #include "zvg/render_metal.h"
 
 namespace zvtest {
@@ -21,6 +22,13 @@ struct Scene {
     int32_t dstX = 0, dstY = 0;            // the window's first pixel in the destination
     int32_t dstPitch = 64;                 // at least dstX + w
 };
+
+// A frame whose window sits at an offset, rows padded on both sides, and a width that is not
+// a multiple of any group width.
+inline const Scene kOffsetScene{70, 50, 5, 3, 37, 29, 75, 2, 1, 45};
+
+// Random RGB bytes.
+zve::Texture noiseTexture(int32_t w, int32_t h, uint32_t seed);
 
 // Random RGBA in -0.25 to 1.35 (source pictures may lie outside 0 to 1), rows padded to the pitch.
 std::vector<float> sourceFrame(const Scene& s, uint32_t seed);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <random>
 
 #include "cl_queue.h"
 #include "gpu_scene.h"
@@ -13,21 +12,9 @@
 
 namespace {
 
+using zvtest::kOffsetScene;
+using zvtest::noiseTexture;
 using zvtest::Scene;
-
-// A frame whose window sits at an offset, rows padded on both sides, and a width that is not
-// a multiple of any group width.
-const Scene kOffsetScene{70, 50, 5, 3, 37, 29, 75, 2, 1, 45};
-
-zve::Texture noise(int32_t w, int32_t h, uint32_t seed) {
-    std::mt19937 rng(seed);
-    zve::Texture t;
-    t.width = w;
-    t.height = h;
-    t.pixels.resize(static_cast<size_t>(w) * h * 3);
-    for (uint8_t& p : t.pixels) p = static_cast<uint8_t>(rng());
-    return t;
-}
 
 // Shows the texture upright at its own size from the frame's lower-left corner.
 zve::PreparedLayer plainLayer(const zve::Texture& t) {
@@ -78,7 +65,7 @@ TEST_F(RenderMetal, EmptyListCopiesTheWindowExactlyAndNothingElse) {
 }
 
 TEST_F(RenderMetal, EightLayersRenderNineAreRefused) {
-    const zve::Texture t = noise(16, 16, 1);
+    const zve::Texture t = noiseTexture(16, 16, 1);
     std::vector<zve::PreparedLayer> layers(8, plainLayer(t));
     const std::vector<float> src = zvtest::sourceFrame(kOffsetScene, 3);
 
@@ -190,14 +177,14 @@ protected:
 };
 
 TEST_F(TextureCache, SameTextureInTwoLayersUploadsOnce) {
-    const zve::Texture t = noise(4, 4, 1);
+    const zve::Texture t = noiseTexture(4, 4, 1);
     ASSERT_TRUE(render({&t, &t}));
     EXPECT_EQ(cachedUids(), std::vector<uint64_t>{t.uid});
 }
 
 TEST_F(TextureCache, KeepsTheTwelveMostRecentlyUsed) {
     std::vector<zve::Texture> textures;
-    for (uint32_t i = 0; i < 13; ++i) textures.push_back(noise(3, 3, i));
+    for (uint32_t i = 0; i < 13; ++i) textures.push_back(noiseTexture(3, 3, i));
 
     for (size_t i = 0; i < 12; ++i) ASSERT_TRUE(render({&textures[i]}));
     ASSERT_EQ(state.textures.size(), 12u);
@@ -219,7 +206,7 @@ TEST_F(TextureCache, KeepsTheTwelveMostRecentlyUsed) {
 }
 
 TEST_F(TextureCache, ANewDecodeIsUploadedAgain) {
-    zve::Texture t = noise(4, 4, 1);
+    zve::Texture t = noiseTexture(4, 4, 1);
     ASSERT_TRUE(render({&t}));
     t.uid = zve::Texture::nextUid();  // as a fresh decode into the same texture does
     ASSERT_TRUE(render({&t}));
