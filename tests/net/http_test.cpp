@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "api/http.h"
 #include "fixture_server.h"
@@ -154,6 +156,29 @@ TEST_F(Http, UrlsThatAreNotHttpNeverReachTheNetwork) {
         EXPECT_TRUE(r.body.empty()) << url;
     }
     EXPECT_TRUE(server->hits().empty());
+}
+
+// The thumbnail workers call the transport four at a time.
+TEST_F(Http, ParallelCallsKeepTheirOwnBodies) {
+    const std::vector<std::string> ids = {"grain", "dust", "paper", "leak"};
+    std::vector<std::string> expected(ids.size());
+    for (size_t i = 0; i < ids.size(); ++i) ASSERT_TRUE(server->get("/v1/textures/" + ids[i] + "/4k", expected[i]));
+    std::vector<int> matches(ids.size(), 0);
+    std::vector<std::thread> workers;
+    for (size_t i = 0; i < ids.size(); ++i)
+        workers.emplace_back([&, i] {
+            for (int round = 0; round < 5; ++round) {
+                uint64_t seen = 0;
+                const HttpResponse r = get("/v1/textures/" + ids[i] + "/4k", 1 << 20, [&](uint64_t received, uint64_t) {
+                    seen = received;
+                    return true;
+                });
+                matches[i] += r.status == 200 && seen == r.body.size() &&
+                              std::string(r.body.begin(), r.body.end()) == expected[i];
+            }
+        });
+    for (auto& w : workers) w.join();
+    EXPECT_EQ(matches, std::vector<int>(ids.size(), 5));
 }
 
 TEST(HttpTls, SelfSignedCertificateIsRefused) {
