@@ -97,6 +97,27 @@ TEST_F(AppTest, ShowsTheServersErrorInTheCurrentLanguageWhenBothFail) {
     }
 }
 
+TEST_F(AppTest, ContinuationsRunInOrderAndThoseQueuedMeanwhileWaitForTheNextFrame) {
+    App& a = started();
+    std::vector<int> ran;
+    {
+        std::lock_guard<std::mutex> lock(a.shared->mutex);
+        for (int i = 1; i <= 3; ++i) {
+            a.shared->pending.push_back([&ran, &a, i] {
+                ran.push_back(i);
+                if (i == 1) {
+                    std::lock_guard<std::mutex> inner(a.shared->mutex);
+                    a.shared->pending.push_back([&ran] { ran.push_back(4); });
+                }
+            });
+        }
+    }
+    a.runContinuations();
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+    a.runContinuations();
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3, 4}));
+}
+
 class CleanUpTest : public AppTest {
 protected:
     fs::path cacheFile(const std::string& name, std::chrono::seconds age) {
