@@ -214,4 +214,24 @@ TEST_F(TextureCache, ANewDecodeIsUploadedAgain) {
     EXPECT_EQ(state.textures.front().uid, t.uid);
 }
 
+// Resources belong to an OpenCL context, so each context counts as a device of its own.
+TEST(Devices, EachGetsItsOwnPipelineAndUploads) {
+    zvtest::ClQueue first, second;
+    zvg::MetalState state;
+    const std::string source = zvg::kernelSource();
+    const zve::Texture t = noiseTexture(16, 16, 4);
+    const std::vector<zve::PreparedLayer> layers{plainLayer(t)};
+    const std::vector<float> src = zvtest::sourceFrame(kOffsetScene, 8);
+
+    const zvtest::GpuRun a = zvtest::runGpu(first, kOffsetScene, src, withState(state, source, layers));
+    const zvtest::GpuRun b = zvtest::runGpu(second, kOffsetScene, src, withState(state, source, layers));
+    ASSERT_TRUE(a.ok) << a.err;
+    ASSERT_TRUE(b.ok) << b.err;
+    EXPECT_EQ(a.dst, b.dst);
+    EXPECT_EQ(state.pipelines.size(), 2u);
+    ASSERT_EQ(state.textures.size(), 2u);
+    EXPECT_EQ(state.textures.front().uid, state.textures.back().uid);
+    EXPECT_NE(state.textures.front().device, state.textures.back().device);
+}
+
 }  // namespace
