@@ -49,12 +49,13 @@ bool groupLimits(cl_kernel kernel, cl_device_id device, ComputePipeline& p) {
             CL_SUCCESS ||
         clGetKernelWorkGroupInfo(kernel, device, CL_KERNEL_PREFERRED_WORK_GROUP_SIZE_MULTIPLE,
                                  sizeof multiple, &multiple, nullptr) != CL_SUCCESS ||
-        clGetDeviceInfo(device, CL_DEVICE_MAX_WORK_ITEM_SIZES, sizeof items, items, nullptr) != CL_SUCCESS)
+        clGetDeviceInfo(device, CL_DEVICE_MAX_WORK_ITEM_SIZES, sizeof items, items, nullptr) != CL_SUCCESS ||
+        total == 0 || items[0] == 0 || items[1] == 0)
         return false;
     const size_t width = std::clamp<size_t>(multiple, 1, std::min(total, items[0]));
     p.executionWidth = static_cast<uint32_t>(width);
     p.maxThreadsPerGroup = static_cast<uint32_t>(std::max(width, std::min(total, width * items[1])));
-    return total > 0;
+    return true;
 }
 
 }  // namespace
