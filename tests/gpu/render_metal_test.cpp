@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "cl_queue.h"
 #include "gpu_scene.h"
@@ -232,6 +233,29 @@ TEST(Devices, EachGetsItsOwnPipelineAndUploads) {
     ASSERT_EQ(state.textures.size(), 2u);
     EXPECT_EQ(state.textures.front().uid, state.textures.back().uid);
     EXPECT_NE(state.textures.front().device, state.textures.back().device);
+}
+
+// Host render threads share the queue; every render must come out whole and the same.
+TEST_F(RenderMetal, ConcurrentRendersOnOneQueueAgree) {
+    const zve::Texture a = noiseTexture(16, 16, 1), b = noiseTexture(9, 13, 2);
+    std::vector<zve::PreparedLayer> layers{plainLayer(a), plainLayer(b)};
+    layers[1].params.blend = 1;
+    const std::vector<float> src = zvtest::sourceFrame(kOffsetScene, 6);
+    const zvtest::GpuRun want = zvtest::runGpu(cl, kOffsetScene, src, processWide(layers));
+    ASSERT_TRUE(want.ok) << want.err;
+
+    std::vector<zvtest::GpuRun> runs(12);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (size_t i = t; i < runs.size(); i += 4)
+                runs[i] = zvtest::runGpu(cl, kOffsetScene, src, processWide(layers));
+        });
+    for (std::thread& t : threads) t.join();
+    for (const zvtest::GpuRun& run : runs) {
+        EXPECT_TRUE(run.ok) << run.err;
+        EXPECT_EQ(run.dst, want.dst);
+    }
 }
 
 }  // namespace
