@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zvc/cache.h"
 #include "zvc/files.h"
 
 namespace {
@@ -58,4 +59,10 @@ std::string prettyName(std::string id) {
         if (c == '_') c = ' ';
     if (!id.empty()) id[0] = char(std::toupper(static_cast<unsigned char>(id[0])));
     return id;
+}
+
+std::vector<std::pair<std::string, std::string>> cachedTextures() {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const std::string& id : zvc::listCacheIds()) out.emplace_back(id, prettyName(id));
+    return out;
 }

@@ -39,7 +39,7 @@ struct GroupSize {
 bool queueDevice(void* queue, ComputeDevice& device);
 
 // Compiles with IEEE arithmetic (no fast or relaxed math). On failure err holds the
-// compiler's message, or is empty when there is none.
+// compiler's message, or names the call that failed.
 bool newPipeline(const ComputeDevice& device, const std::string& source, const char* function,
                  ComputePipeline& pipeline, std::string& err);
 void releasePipeline(ComputePipeline& pipeline);
