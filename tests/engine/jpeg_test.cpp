@@ -79,6 +79,23 @@ TEST(DecodeJpeg, FailuresLeaveTheTextureExactlyAsItWas) {
     EXPECT_EQ(err, "unknown image type");
 }
 
+// Huffman counts that total more than 256 symbols would overrun the decoder's tables.
+TEST(DecodeJpeg, OversizedHuffmanTableIsRejected) {
+    std::vector<uint8_t> jpeg = zvtest::encodeJpeg(8, 8, 3, solidRgb(8, 8, 40, 80, 120));
+    size_t dht = 0;
+    while (dht + 1 < jpeg.size() && !(jpeg[dht] == 0xFF && jpeg[dht + 1] == 0xC4)) ++dht;
+    ASSERT_LT(dht + 21, jpeg.size());
+    for (size_t i = 0; i < 16; ++i) jpeg[dht + 5 + i] = 0xFF;  // after marker, length and table number
+
+    zve::Texture t;
+    const uint64_t uid = t.uid;
+    std::string err;
+    EXPECT_FALSE(zve::decodeJpeg(jpeg.data(), jpeg.size(), t, err));
+    EXPECT_EQ(err, "bad DHT header");
+    EXPECT_EQ(t.uid, uid);
+    EXPECT_TRUE(t.pixels.empty());
+}
+
 std::string failureReason(const std::vector<uint8_t>& bytes) {
     zve::Texture t;
     std::string err;
