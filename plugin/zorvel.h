@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <ofx/support.h>
+#include <zve/texture.h>
 
 #include "param_table.h"
 
@@ -57,6 +58,11 @@ public:
     ~Zorvel() override = default;
 
     void render(const OFX::RenderArguments& args) override;
+    bool isIdentity(const OFX::IsIdentityArguments& args, OFX::Clip*& identityClip, double& identityTime) override;
+    // Whether layer index i contributes at t; a missing texture file still counts.
+    bool effective(int i, double t) const;
+    // The layer's settings at t in engine units.
+    static zve::LayerParams readParams(const Layer& layer, double t);
     void changedParam(const OFX::InstanceChangedArgs& args, const std::string& name) override;
 
     void refreshPickOptions();
