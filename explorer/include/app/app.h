@@ -56,6 +56,16 @@ public:
     bool idle();
     void runContinuations();
 
+    // One UI frame, between ImGui::NewFrame and ImGui::Render.
+    void draw();
+    void drawHeader();
+    void keyboard();
+    void drawCategories(ImVec2 size);
+    void drawGrid(ImVec2 size);
+    void drawCard(const TextureInfo& entry, ImVec2 size);
+    void drawPreview(ImVec2 size);
+    void drawFooter();
+
     void catalogLoaded(std::vector<TextureInfo> list);
     void rebuildView();
     void updatePreview();
@@ -114,6 +124,14 @@ public:
 
 // The cache file of (entry, quality) carries the catalogue's digest for that quality.
 bool isCached(const TextureInfo& entry, int quality);
+
+// Draws text with the current font, cut at a whole UTF-8 character and ended with "…" when it
+// is wider than maxWidth.
+void ellipsis(ImDrawList* drawList, ImVec2 pos, float maxWidth, ImU32 colour, const std::string& text);
+// "12 KB" up to 102399 bytes, "0.1 MB" from there on.
+std::string megabytes(uint64_t bytes);
+// A common ratio's name ("16:9") within 3 %, else "<w>x<h>".
+std::string aspect(int width, int height);
 
 // Removes temporaries of interrupted cache writes older than an hour from the cache folder.
 void removeStaleCacheTemps();

@@ -12,4 +12,6 @@ struct Platform {
     // Replaces the whole content of a texture made by createTexture; ignores a 0 handle.
     std::function<void(ImTextureID tex, int w, int h, const uint8_t* rgba)> updateTexture;
     ImFont* boldFont = nullptr;
+    // Bold at 1.15 times the base size, for the preview's title; null draws it in boldFont.
+    ImFont* titleFont = nullptr;
 };

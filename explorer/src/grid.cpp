@@ -1,0 +1,168 @@
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#define IMGUI_DEFINE_MATH_OPERATORS
+#include <imgui/imgui_internal.h>
+
+#include "app/app.h"
+#include "ui.h"
+
+namespace {
+
+constexpr ImU32 kHoverOutline = IM_COL32(74, 74, 82, 255);
+constexpr ImU32 kBlack = IM_COL32(0, 0, 0, 255);
+constexpr ImU32 kBadgeBg = IM_COL32(0, 0, 0, 170);
+constexpr ImU32 kBadgeText = IM_COL32(221, 221, 221, 255);
+constexpr ImU32 kTickDisc = IM_COL32(95, 184, 122, 255);
+constexpr ImU32 kTickMark = IM_COL32(13, 31, 19, 255);
+constexpr ImU32 kBarTrack = IM_COL32(255, 255, 255, 40);
+constexpr ImU32 kToggleOutline = IM_COL32(54, 54, 60, 255);
+
+std::string secondLine(const TextureInfo& entry) {
+    if (entry.category.empty()) return entry.blend;
+    if (entry.blend.empty()) return entry.category;
+    return entry.category + " \xC2\xB7 " + entry.blend;
+}
+
+}  // namespace
+
+void App::drawGrid(ImVec2 size) {
+    const float s = ui::scale();
+    ui::beginPanel("main", size, ui::kGrid, ImVec2(12 * s, 10 * s));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8 * s, 6 * s));
+
+    const std::string count =
+        std::to_string(view.size()) + (spanish ? " de " : " of ") + std::to_string(catalog.size());
+    ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize(count.c_str()).x - 16 * s);
+    if (focusSearch) {
+        ImGui::SetKeyboardFocusHere(0);
+        focusSearch = false;
+    }
+    if (ImGui::InputTextWithHint("##q", spanish ? "Buscar: polvo, film, papel\xE2\x80\xA6" : "Search: dust, film, paper\xE2\x80\xA6",
+                                 search.data(), search.size())) {
+        rebuildView();
+    }
+    ImGui::SameLine();
+    ImGui::AlignTextToFramePadding();
+    ui::textColoured(ui::kMuted, count.c_str());
+
+    ImGui::BeginChild("grid", ImVec2(0, 0), false, 0);
+    const float A = ImGui::GetContentRegionAvail().x;
+    const int c = std::max(1, static_cast<int>((A + 10 * s) / (178 * s + 10 * s)));
+    columns = c;
+
+    if (!loaded) {
+        ui::textColoured(ui::kMuted, spanish ? "Cargando el cat\xC3\xA1logo\xE2\x80\xA6" : "Loading catalog\xE2\x80\xA6");
+    } else if (!catalogError.empty()) {
+        ui::textWrappedColoured(ui::kError, catalogError.c_str());
+    } else if (view.empty()) {
+        ui::textColoured(ui::kMuted, spanish ? "Ninguna textura coincide." : "No textures match.");
+    }
+
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(10 * s, 10 * s));
+    std::string hoveredId;
+    if (!view.empty()) {
+        // At least a pixel: a zero-sized button is refused by Dear ImGui.
+        const float cw = std::max(std::floor((A - 10 * s * float(c - 1)) / float(c)), 12 * s + 1);
+        const float ch = 62 * s + std::floor((cw - 12 * s) * 9 / 16);
+        for (size_t i = 0; i < view.size(); ++i) {
+            const TextureInfo& entry = catalog[view[i]];
+            if (i % size_t(c) != 0) ImGui::SameLine();
+            drawCard(entry, ImVec2(cw, ch));
+            if (ImGui::IsItemHovered()) hoveredId = entry.id;
+            if (scrollToSelected && entry.id == selected) {
+                ImGui::SetScrollHereY(0.5f);
+                scrollToSelected = false;
+            }
+        }
+    }
+    ImGui::PopStyleVar();
+    hovered = hoveredId;
+    ImGui::EndChild();
+    ImGui::PopStyleVar();
+    ImGui::EndChild();
+}
+
+void App::drawCard(const TextureInfo& entry, ImVec2 size) {
+    const float s = ui::scale();
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    const int q = quality(entry.id);
+    const bool chosen = entry.id == selected;
+    ImGui::PushID(entry.id.c_str());
+
+    if (ImGui::InvisibleButton("card", size, ImGuiButtonFlags_AllowItemOverlap)) choose(entry.id);
+    ImGui::SetItemAllowOverlap();
+    const bool hovered = ImGui::IsItemHovered();
+    const bool doubleClicked = hovered && ImGui::IsMouseDoubleClicked(0);
+
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->AddRectFilled(p, p + size, ui::kRow, 6 * s);
+    if (chosen) {
+        dl->AddRect(p, p + size, ui::kAccent, 6 * s, 0, 2 * s);
+    } else if (hovered) {
+        dl->AddRect(p, p + size, kHoverOutline, 6 * s, 0, 1.0f);
+    }
+
+    const ImVec2 b = p + ImVec2(6 * s, 6 * s);
+    const float bw = size.x - 12 * s, bh = size.y - 62 * s;
+    dl->AddRectFilled(b, b + ImVec2(bw, bh), kBlack, 4 * s);
+
+    if (auto thumb = thumbs.find(entry.id); thumb != thumbs.end() && thumb->second.texture.width > 0 &&
+                                            thumb->second.texture.height > 0) {
+        const float tw = float(thumb->second.texture.width), th = float(thumb->second.texture.height);
+        const float k = std::min(bw / tw, bh / th);
+        const ImVec2 img(tw * k, th * k);
+        const ImVec2 at = b + (ImVec2(bw, bh) - img) * 0.5f;
+        dl->AddImage(thumb->second.tex, at, at + img);
+    }
+
+    const std::string badge = aspect(entry.qualities[1].width, entry.qualities[1].height);
+    const ImVec2 t = ImGui::CalcTextSize(badge.c_str());
+    dl->AddRectFilled(b + ImVec2(4 * s, 4 * s), b + ImVec2(14 * s, 6 * s) + t, kBadgeBg, 3 * s);
+    dl->AddText(b + ImVec2(9 * s, 5 * s), kBadgeText, badge.c_str());
+
+    const bool isCachedHere = cached.count({entry.id, q}) != 0;
+    if (isCachedHere) {
+        const ImVec2 m(b.x + bw - 13 * s, b.y + 13 * s);
+        dl->AddCircleFilled(m, 9 * s, kTickDisc);
+        const ImVec2 tick[3] = {ImVec2(m.x - 4 * s, m.y), ImVec2(m.x - s, m.y + 3 * s), ImVec2(m.x + 4 * s, m.y - 3 * s)};
+        dl->AddPolyline(tick, 3, kTickMark, ImDrawFlags_None, 2 * s);
+    }
+
+    if (downloading && !jobs.empty() && jobs.front().id == entry.id) {
+        const uint64_t total = shared->progressTotal.load();
+        const float f = total == 0 ? 0.0f : std::min(1.0f, float(shared->progressDone.load()) / float(total));
+        dl->AddRectFilled(ImVec2(b.x, b.y + bh - 4 * s), ImVec2(b.x + bw, b.y + bh), kBarTrack);
+        dl->AddRectFilled(ImVec2(b.x, b.y + bh - 4 * s), ImVec2(b.x + f * bw, b.y + bh), ui::kAccent);
+    }
+
+    const float y0 = b.y + bh + 5 * s;
+    ImGui::PushFont(platform.boldFont);
+    ellipsis(dl, ImVec2(b.x, y0 + (20 * s - ImGui::GetTextLineHeight()) / 2), bw - 84 * s - 6 * s, ui::kText,
+             entry.name);
+    ImGui::PopFont();
+
+    const std::string right = isCachedHere ? (spanish ? "Descargada" : "Downloaded")
+                                           : megabytes(static_cast<uint64_t>(std::max<int64_t>(entry.qualities[q].size, 0)));
+    const float rw = ImGui::CalcTextSize(right.c_str()).x;
+    ellipsis(dl, ImVec2(b.x, y0 + 26 * s), bw - rw - 8 * s, ui::kMuted, secondLine(entry));
+    dl->AddText(ImVec2(b.x + bw - rw, y0 + 26 * s), ui::kMuted, right.c_str());
+
+    const float tx = b.x + bw - 84 * s;
+    bool overToggle = false;
+    for (int i = 0; i < 2; ++i) {
+        const ImVec2 a(tx + 42 * s * float(i), y0), z(a.x + 42 * s, y0 + 20 * s);
+        const bool over = hovered && ImGui::IsMouseHoveringRect(a, z);
+        overToggle = overToggle || over;
+        if (over && ImGui::IsMouseClicked(0, false)) qualities[entry.id] = i;
+        if (q == i) dl->AddRectFilled(a, z, ui::kText, 4 * s);
+        const char* label = i == 0 ? "1080p" : "4K";
+        const ImVec2 ls = ImGui::CalcTextSize(label);
+        dl->AddText(a + (ImVec2(42 * s, 20 * s) - ls) * 0.5f, q == i ? ui::kGrid : over ? ui::kText : ui::kMuted, label);
+    }
+    dl->AddRect(ImVec2(tx, y0), ImVec2(tx + 84 * s, y0 + 20 * s), kToggleOutline, 4 * s, 0, 1.0f);
+
+    if (doubleClicked && !overToggle) apply();
+    ImGui::PopID();
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Shared look of the explorer's window: the UI scale and the palette.
+
+#include <imgui/imgui.h>
+
+namespace ui {
+
+// Dear ImGui 1.86 has no DPI scale of its own; sizes are written in points times this.
+inline float scale() { return 1.0f; }
+
+inline constexpr ImU32 kText = IM_COL32(217, 217, 222, 255);
+inline constexpr ImU32 kMuted = IM_COL32(141, 141, 150, 255);
+inline constexpr ImU32 kWhite = IM_COL32(255, 255, 255, 255);
+inline constexpr ImU32 kAccent = IM_COL32(224, 135, 58, 255);
+inline constexpr ImU32 kAccentHovered = IM_COL32(238, 154, 80, 255);
+inline constexpr ImU32 kAccentActive = IM_COL32(200, 116, 44, 255);
+inline constexpr ImU32 kOnAccent = IM_COL32(26, 18, 8, 255);
+inline constexpr ImU32 kError = IM_COL32(224, 106, 90, 255);
+inline constexpr ImU32 kBar = IM_COL32(25, 25, 28, 255);       // header and footer
+inline constexpr ImU32 kSide = IM_COL32(36, 36, 40, 255);      // category and preview columns
+inline constexpr ImU32 kGrid = IM_COL32(29, 29, 32, 255);
+inline constexpr ImU32 kRow = IM_COL32(44, 44, 49, 255);       // rows and cards
+
+// Pushes the child background and padding, begins the child and pops both again: the child
+// keeps them, its contents don't inherit them.
+inline bool beginPanel(const char* id, ImVec2 size, ImU32 bg, ImVec2 padding, ImGuiWindowFlags flags = 0) {
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, bg);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, padding);
+    const bool open = ImGui::BeginChild(id, size, false, ImGuiWindowFlags_AlwaysUseWindowPadding | flags);
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor();
+    return open;
+}
+
+inline void textColoured(ImU32 colour, const char* text) {
+    ImGui::PushStyleColor(ImGuiCol_Text, colour);
+    ImGui::TextUnformatted(text);
+    ImGui::PopStyleColor();
+}
+
+inline void textWrappedColoured(ImU32 colour, const char* text) {
+    ImGui::PushStyleColor(ImGuiCol_Text, colour);
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextUnformatted(text);
+    ImGui::PopTextWrapPos();
+    ImGui::PopStyleColor();
+}
+
+}  // namespace ui
