@@ -1,10 +1,44 @@
 #include "zorvel.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "log.h"
+#include "processor.h"
+#include "texture_cache.h"
 
 namespace {
 
 float percent(const OFX::DoubleParam* p, double t) { return float(p->getValueAtTime(t) / 100.0); }
+
+enum Backend { kCpu = 0, kOpenCL = 1, kMetal = 2, kCuda = 3 };
+
+std::atomic<int> lastMode{-1};
+
+Backend backendOf(const OFX::RenderArguments& args) {
+    if (args.isEnabledOpenCLRender) return kOpenCL;
+    if (args.isEnabledMetalRender) return kMetal;
+    if (args.isEnabledCudaRender) return kCuda;
+    return kCpu;
+}
+
+void noteBackend(Backend b) {
+    static const char* const names[] = {"CPU", "OpenCL", "Metal", "CUDA"};
+    if (lastMode.exchange(b) != b) logf("rendering with %s", names[b]);
+}
+
+std::unique_ptr<OFX::Image> imageAt(OFX::Clip* clip, double t) {
+    std::unique_ptr<OFX::Image> image(clip->fetchImage(t));
+    if (!image) OFX::throwSuiteStatusException(kOfxStatFailed, "no image on " + clip->name());
+    return image;
+}
+
+void requireFloatRgba(const OFX::Image& image) {
+    if (image.getPixelDepth() != OFX::eBitDepthFloat || image.getPixelComponents() != OFX::ePixelComponentRGBA)
+        OFX::throwSuiteStatusException(kOfxStatErrUnsupported, "pixel format");
+}
 
 }  // namespace
 
@@ -53,5 +87,35 @@ zve::LayerParams Zorvel::readParams(const Layer& l, double t) {
     return p;
 }
 
-// Compositing is not built yet: a render ends as a failed action instead of handing back garbage.
-void Zorvel::render(const OFX::RenderArguments&) { OFX::throwSuiteStatusException(kOfxStatFailed, "render"); }
+void Zorvel::render(const OFX::RenderArguments& args) {
+    const double t = args.time;
+    const std::unique_ptr<OFX::Image> dst = imageAt(output, t);
+    const std::unique_ptr<OFX::Image> src = imageAt(source, t);
+    requireFloatRgba(*dst);
+    requireFloatRgba(*src);
+    const OfxRectI frame = src->getBounds();
+    const int32_t W = frame.x2 - frame.x1;
+    const int32_t H = frame.y2 - frame.y1;
+
+    // The references keep each texture alive for this render even if the cache drops it meanwhile.
+    std::vector<std::shared_ptr<const zve::Texture>> textures;
+    std::vector<zve::PreparedLayer> prepared;
+    for (int i = 0; i < kLayers && W > 0 && H > 0; ++i) {
+        if (!effective(i, t)) continue;
+        const Layer& l = layers[size_t(i)];
+        std::shared_ptr<const zve::Texture> texture = getTexture(l.textureId->getValue(), l.quality->getValueAtTime(t));
+        if (!texture) continue;
+        prepared.push_back(zve::prepareLayer(*texture, readParams(l, t), W, H));
+        textures.push_back(std::move(texture));
+    }
+
+    Processor p(*this);
+    p.setDstImg(dst.get());
+    p.setRenderWindow(args.renderWindow);
+    p.src = src.get();
+    p.srcBounds = frame;
+    p.layers = &prepared;
+    p.setGPURenderArgs(args);
+    noteBackend(backendOf(args));
+    p.process();
+}

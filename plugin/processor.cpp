@@ -1,0 +1,70 @@
+#include "processor.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "log.h"
+
+namespace {
+
+constexpr int kGpuFailuresLogged = 20;
+
+std::atomic<int> logged{0};
+
+// Pixels per row; hosts that pad rows to anything but whole pixels are read as unpadded.
+int32_t pitchOf(const OFX::Image& image) {
+    const int width = image.getBounds().x2 - image.getBounds().x1;
+    const int rowBytes = image.getRowBytes();
+    if (rowBytes % 16 == 0 && rowBytes >= width * 16) return rowBytes / 16;
+    return width;
+}
+
+bool insideOf(const OfxRectI& w, const OfxRectI& b) {
+    return w.x1 >= b.x1 && w.y1 >= b.y1 && w.x2 <= b.x2 && w.y2 <= b.y2;
+}
+
+}  // namespace
+
+zvg::Frame describeFrame(const OfxRectI& w, const OFX::Image& src, const OFX::Image& dst) {
+    const OfxRectI& sb = src.getBounds();
+    const OfxRectI& db = dst.getBounds();
+    zvg::Frame f;
+    f.src = src.getPixelData();
+    f.dst = dst.getPixelData();
+    f.width = w.x2 - w.x1;
+    f.height = w.y2 - w.y1;
+    f.offsetX = w.x1 - sb.x1;
+    f.offsetY = w.y1 - sb.y1;
+    f.srcPitch = pitchOf(src);
+    f.dstPitch = pitchOf(dst);
+    f.srcStart = f.offsetX + f.offsetY * f.srcPitch;
+    f.dstStart = (w.x1 - db.x1) + (w.y1 - db.y1) * f.dstPitch;
+    return f;
+}
+
+void Processor::processImagesMetal() { gpu("Metal", pMetalCmdQ_, zvg::renderMetal); }
+
+void Processor::gpu(const char* name, void* queue, GpuFunction fn) {
+    std::string err;
+    if (!insideOf(renderWindow_, srcBounds)) {
+        err = "render window outside the source";
+    } else if (fn(queue, *layers, describeFrame(renderWindow_, *src, *dstImg_), err)) {
+        return;
+    }
+    if (logged.fetch_add(1) < kGpuFailuresLogged) logf("%s failed: %s", name, err.c_str());
+    OFX::throwSuiteStatusException(kOfxStatGPURenderFailed, err);
+}
+
+void Processor::multiThreadProcessImages(OfxRectI band) {
+    // Never read past the source row, whatever window the host asks for.
+    const int x0 = std::max(band.x1, srcBounds.x1);
+    const int x1 = std::min(band.x2, srcBounds.x2);
+    if (x0 >= x1) return;
+    for (int y = band.y1; y < band.y2; ++y) {
+        if (effect_.abort()) return;
+        const auto* s = static_cast<const float*>(src->getPixelAddress(x0, y));
+        auto* d = static_cast<float*>(dstImg_->getPixelAddress(x0, y));
+        if (!s || !d) continue;
+        zve::renderRow(*layers, s, d, y - srcBounds.y1, x0 - srcBounds.x1, x1 - srcBounds.x1);
+    }
+}
