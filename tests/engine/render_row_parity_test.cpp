@@ -6,6 +6,7 @@
 #include <random>
 
 #include "reference_render.h"
+#include "render_row_builds.h"
 #include "zve/layer.h"
 
 namespace {
@@ -73,7 +74,21 @@ struct Span {
     int32_t width;
 };
 
-class RenderRowParity : public testing::Test {
+struct Build {
+    const char* name;
+    zve::detail::RenderRowFn render;
+};
+
+void PrintTo(const Build& b, std::ostream* os) { *os << b.name; }
+
+// The dispatched entry point and each instruction-set build this machine can run.
+std::vector<Build> builds() {
+    std::vector<Build> all = {{"dispatched", zve::renderRow}, {"baseline", zve::detail::renderRowBaseline}};
+    if (zve::detail::cpuHasAvx2()) all.push_back({"avx2", zve::detail::renderRowAvx2});
+    return all;
+}
+
+class RenderRowParity : public testing::TestWithParam<Build> {
 protected:
     void SetUp() override {
         std::mt19937 rng(11);
@@ -100,7 +115,7 @@ protected:
         std::vector<float> guarded(n + 8, -7.0f);
         float* out = guarded.data() + 4;
         if (inPlace) std::memcpy(out, src.data(), n * sizeof(float));
-        zve::renderRow(layers, inPlace ? out : src.data(), out, y, s.x0, s.x0 + s.width);
+        GetParam().render(layers, inPlace ? out : src.data(), out, y, s.x0, s.x0 + s.width);
 
         ASSERT_EQ(std::memcmp(out, expected.data(), n * sizeof(float)), 0) << what << firstDifference(out, expected);
         for (int i = 0; i < 4; ++i) {
@@ -122,7 +137,7 @@ protected:
     std::vector<zve::Texture> textures;
 };
 
-TEST_F(RenderRowParity, RandomStacksMatchThePlainCompositorBitForBit) {
+TEST_P(RenderRowParity, RandomStacksMatchThePlainCompositorBitForBit) {
     Random r{std::mt19937(5)};
     const Span spans[] = {{0, 1}, {5, 3}, {100, 17}, {0, 3841}, {1234, 64}, {7, 200}, {3999, 1}, {61, 130}};
     for (int stack = 0; stack < 400; ++stack) {
@@ -141,7 +156,7 @@ TEST_F(RenderRowParity, RandomStacksMatchThePlainCompositorBitForBit) {
 
 // Every mode over the whole frame width, with protection bands, so each blend branch meets bases
 // below 0, inside 0..1 and above 1.
-TEST_F(RenderRowParity, EveryModeWithProtectionOverAFullRow) {
+TEST_P(RenderRowParity, EveryModeWithProtectionOverAFullRow) {
     Random r{std::mt19937(9)};
     const std::vector<float> src = randomRow(r, kFrameW);
     for (int32_t mode = 0; mode < 13; ++mode) {
@@ -158,5 +173,31 @@ TEST_F(RenderRowParity, EveryModeWithProtectionOverAFullRow) {
         }
     }
 }
+
+// Tiling far from the texture: the texel index crosses many multiples of the size. A width of
+// 49 is one where the index times the reciprocal of the width falls just below whole numbers.
+TEST_P(RenderRowParity, TilingWrapsExactlyFarFromTheTexture) {
+    std::mt19937 rng(3);
+    const zve::Texture t = noiseTexture(49, 98, rng);
+    Random r{std::mt19937(4)};
+    const std::vector<float> src = randomRow(r, 3841);
+    for (const double origin : {-100000.25, -3000.5, 0.75, 70000.0}) {
+        LayerParams p;
+        p.tile = true;
+        PreparedLayer l = zve::prepareLayer(t, p, kFrameW, kFrameH);
+        l.ux = 1.0;
+        l.uy = 0.25;
+        l.u0 = origin;
+        l.vx = -0.5;
+        l.vy = 1.0;
+        l.v0 = origin;
+        for (const int32_t y : {0, 1234}) {
+            expectSame({l}, src, y, {0, 3841}, false, "origin " + std::to_string(origin));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, RenderRowParity, testing::ValuesIn(builds()),
+                         [](const testing::TestParamInfo<Build>& info) { return std::string(info.param.name); });
 
 }  // namespace
