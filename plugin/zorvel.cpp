@@ -124,5 +124,7 @@ void Zorvel::changedParam(const OFX::InstanceChangedArgs& args, const std::strin
         setShown(l, false);
         updateTitle(i, args.time);
         refreshMissingWarning();
+    } else if (suffix == "choose") {
+        talkToExplorer(i, args.time);
     }
 }

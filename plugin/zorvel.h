@@ -3,6 +3,7 @@
 // quality options and the missing-texture warning.
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,6 +75,13 @@ public:
     void resetLayer(Layer& layer);
     // (id, quality) of every texture that a used layer lacks, in layer order.
     std::vector<std::pair<std::string, int>> missingTextures();
+
+    // One explorer session for layer index i; blocks until the explorer has ended.
+    void talkToExplorer(int i, double t);
+    // The Source frame at t as frame.rgb; w and h are its size, valid only on true.
+    bool writeFrame(const std::filesystem::path& path, double t, int& w, int& h);
+    // Applies the text of result.json to layer index i; problems go to the log only.
+    void applyResult(int i, double t, const std::string& text);
 
     OFX::Clip* output = nullptr;
     OFX::Clip* source = nullptr;

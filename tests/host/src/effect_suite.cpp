@@ -102,7 +102,7 @@ OfxStatus clipGetImage(OfxImageClipHandle h, OfxTime time, const OfxRectD*, OfxP
     if ((isSource && !s->hasSource) || (!isSource && !isOutput)) return kOfxStatFailed;
     const HostImage& image = isSource ? s->source : s->output;
     if (image.bytes.empty()) return kOfxStatFailed;
-    void* data = const_cast<unsigned char*>(image.bytes.data());
+    void* data = image.addressable ? const_cast<unsigned char*>(image.bytes.data()) : nullptr;
     if (s->gpuRender) data = isSource ? s->gpuSource : s->gpuOutput;
     auto img = std::make_unique<Image>();
     img->clip = c;

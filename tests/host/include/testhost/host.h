@@ -44,6 +44,8 @@ struct HostImage {
     int rowBytes = 0;
     std::string depth = "OfxBitDepthFloat";
     std::string components = "OfxImageComponentRGBA";
+    // false: handed out without a data pointer, as an image that lives only in GPU memory.
+    bool addressable = true;
     std::vector<unsigned char> bytes;
 
     static HostImage make(const OfxRectI& bounds, int paddingBytes = 0);
