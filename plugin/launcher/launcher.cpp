@@ -51,7 +51,7 @@ bool runExplorer(const std::filesystem::path& folder, std::string& failure) {
     int status = 0;
     for (;;) {
         if (waitpid(pid, &status, 0) == pid) break;
-        if (errno == EINTR) {}
+        if (errno == EINTR) continue;
         waitUntilGone(pid);
         return true;
     }
