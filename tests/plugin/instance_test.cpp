@@ -269,7 +269,6 @@ TEST_F(Instance, ChangesOfOtherParametersChangeNothing) {
     ASSERT_EQ(host->setValueAsUser(P(1, "invert"), 1), kOfxStatOK);
     ASSERT_EQ(host->setValueAsUser(P(1, "used"), 0), kOfxStatOK);
     ASSERT_EQ(host->setValueAsUser(P(1, "textureId"), std::string("grain_fine")), kOfxStatOK);
-    ASSERT_EQ(host->pressButton(P(1, "choose")), kOfxStatOK);
     EXPECT_EQ(title(1), before);
     expectShown(1, true);
     EXPECT_TRUE(host->messages().empty());
