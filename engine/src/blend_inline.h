@@ -1,8 +1,6 @@
 #pragma once
 // Blend and tonal-weight arithmetic shared by the public functions and the row compositor,
 // so the hot loop carries exactly the same operations without a call per channel.
-// Each branch value is computed before the choice: the choice then becomes a select the
-// compiler can vectorise (under -ftrapping-math it never speculates arithmetic itself).
 
 #include <algorithm>
 #include <cmath>
@@ -17,34 +15,26 @@ inline float blend(Blend mode, float a, float b) {
     case Blend::Normal: return b;
     case Blend::Multiply: return a * b;
     case Blend::Screen: return (a + b) - a * b;
-    case Blend::Overlay: {
-        const float low = 2.0f * x * b, high = 1.0f - 2.0f * (1.0f - x) * (1.0f - b);
-        return x <= 0.5f ? low : high;
-    }
+    case Blend::Overlay: return x <= 0.5f ? 2.0f * x * b : 1.0f - 2.0f * (1.0f - x) * (1.0f - b);
     case Blend::SoftLight: {
-        const float darker = x - (1.0f - 2.0f * b) * x * (1.0f - x);
-        const float cubic = ((16.0f * x - 12.0f) * x + 4.0f) * x, root = std::sqrt(x);
-        const float d = x <= 0.25f ? cubic : root;
-        const float lighter = x + (2.0f * b - 1.0f) * (d - x);
-        return b <= 0.5f ? darker : lighter;
+        if (b <= 0.5f) return x - (1.0f - 2.0f * b) * x * (1.0f - x);
+        const float d = x <= 0.25f ? ((16.0f * x - 12.0f) * x + 4.0f) * x : std::sqrt(x);
+        return x + (2.0f * b - 1.0f) * (d - x);
     }
-    case Blend::HardLight: {
-        const float low = 2.0f * x * b, high = 1.0f - 2.0f * (1.0f - x) * (1.0f - b);
-        return b <= 0.5f ? low : high;
-    }
+    case Blend::HardLight: return b <= 0.5f ? 2.0f * x * b : 1.0f - 2.0f * (1.0f - x) * (1.0f - b);
     case Blend::Add: return a + b;
     case Blend::Subtract: return std::max(a - b, 0.0f);
     case Blend::Difference: return std::fabs(a - b);
     case Blend::Darken: return std::min(a, b);
     case Blend::Lighten: return std::max(a, b);
-    case Blend::ColorDodge: {
-        const float dodge = std::min(1.0f, x / (1.0f - b));
-        return x <= 0.0f ? 0.0f : (b >= 1.0f ? 1.0f : dodge);
-    }
-    case Blend::ColorBurn: {
-        const float burn = 1.0f - std::min(1.0f, (1.0f - x) / b);
-        return x >= 1.0f ? 1.0f : (b <= 0.0f ? 0.0f : burn);
-    }
+    case Blend::ColorDodge:
+        if (x <= 0.0f) return 0.0f;
+        if (b >= 1.0f) return 1.0f;
+        return std::min(1.0f, x / (1.0f - b));
+    case Blend::ColorBurn:
+        if (x >= 1.0f) return 1.0f;
+        if (b <= 0.0f) return 0.0f;
+        return 1.0f - std::min(1.0f, (1.0f - x) / b);
     }
     return a;
 }

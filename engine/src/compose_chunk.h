@@ -77,6 +77,32 @@ ZVE_INLINE void storeChunk(const ChunkPixels& px, int32_t n, float* dst) {
     }
 }
 
+// edge(e0, e1, l) of each luma, the choice between a hard and a soft edge made once.
+ZVE_INLINE void edgeChunk(float e0, float e1, const float* luma, int32_t n, float* out) {
+    if (e1 <= e0) {
+        for (int32_t i = 0; i < n; ++i) out[i] = luma[i] >= e1 ? 1.0f : 0.0f;
+        return;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        const float t = std::clamp((luma[i] - e0) / (e1 - e0), 0.0f, 1.0f);
+        out[i] = t * t * (3.0f - 2.0f * t);
+    }
+}
+
+// tonalMask(luma) * opacity, step by step over the chunk; the luma is already clamped.
+ZVE_INLINE void bandWeights(const LayerParams& p, const float* luma, int32_t n, float* w) {
+    const float k = 0.5f * std::clamp(p.softness, 0.0f, 1.0f);
+    if (p.protectShadows > 0.0f) edgeChunk(p.protectShadows - k, p.protectShadows, luma, n, w);
+    else std::fill_n(w, n, 1.0f);
+    if (p.protectHighlights > 0.0f) {
+        const float u = 1.0f - p.protectHighlights;
+        float high[kChunk];
+        edgeChunk(u, u + k, luma, n, high);
+        for (int32_t i = 0; i < n; ++i) w[i] = w[i] * (1.0f - high[i]);
+    }
+    for (int32_t i = 0; i < n; ++i) w[i] = w[i] * p.opacity;
+}
+
 // Texture positions, weights and which pixels the layer draws on; returns how many.
 ZVE_INLINE int32_t coverChunk(const LayerRow& lr, const ChunkPixels& px, int32_t x, int32_t n, LayerScratch& s) {
     const PreparedLayer& l = *lr.layer;
@@ -86,17 +112,12 @@ ZVE_INLINE int32_t coverChunk(const LayerRow& lr, const ChunkPixels& px, int32_t
         s.u[i] = (l.ux * X + lr.uyY) + l.u0;
         s.v[i] = (l.vx * X + lr.vyY) + l.v0;
     }
-    if (lr.banded) {
-        for (int32_t i = 0; i < n; ++i) {
-            s.w[i] = tonalMask(px.luma[i], p.protectShadows, p.protectHighlights, p.softness) * p.opacity;
-        }
-    } else {
-        std::fill_n(s.w, n, lr.weight);
-    }
+    if (lr.banded) bandWeights(p, px.luma, n, s.w);
+    else std::fill_n(s.w, n, lr.weight);
     for (int32_t i = 0; i < n; ++i) {
         // Written as "not inside" so a NaN position counts as outside too.
-        const bool inside = s.u[i] >= 0.0 && s.v[i] >= 0.0 && s.u[i] < lr.width && s.v[i] < lr.height;
-        s.live[i] = (p.tile || inside) && !(s.w[i] <= 0.0f) ? -1 : 0;
+        const bool inside = (s.u[i] >= 0.0) & (s.v[i] >= 0.0) & (s.u[i] < lr.width) & (s.v[i] < lr.height);
+        s.live[i] = (p.tile | inside) & !(s.w[i] <= 0.0f) ? -1 : 0;
     }
     int32_t count = 0;
     for (int32_t i = 0; i < n; ++i) {
@@ -110,10 +131,8 @@ ZVE_INLINE int32_t coverChunk(const LayerRow& lr, const ChunkPixels& px, int32_t
 // either way, which the two corrections undo.
 ZVE_INLINE int32_t wrapIndex(int32_t i, double n, double invN) {
     const double d = static_cast<double>(i);
-    double r = d - std::floor(d * invN) * n;
-    r = r < 0.0 ? r + n : r;
-    r = r >= n ? r - n : r;
-    return static_cast<int32_t>(r);
+    const double r = d - std::floor(d * invN) * n;
+    return static_cast<int32_t>(r < 0.0 ? r + n : (r >= n ? r - n : r));
 }
 
 // Bilinear footprint of every pixel: fractions and the clamped or wrapped texel indices.
