@@ -29,6 +29,21 @@ std::string choiceLine(const App& app, const TextureInfo& entry, int quality) {
 
 }  // namespace
 
+std::string statusLine(const App& app, bool& isError) {
+    isError = false;
+    if (app.downloading && !app.jobs.empty()) return downloadLine(app);
+    if (!app.status.empty()) {
+        isError = app.statusIsError;
+        return app.status;
+    }
+    if (app.offline) {
+        return app.spanish ? "Sin conexi\xC3\xB3n: solo se pueden aplicar las texturas descargadas."
+                           : "Offline: only downloaded textures can be applied.";
+    }
+    if (const TextureInfo* entry = app.find(app.selected)) return choiceLine(app, *entry, app.quality(app.selected));
+    return "";
+}
+
 void App::drawFooter() {
     const float s = ui::scale();
     ui::beginPanel("footer", ImVec2(0, 0), ui::kBar, ImVec2(12 * s, 10 * s), ImGuiWindowFlags_NoScrollbar);
@@ -42,25 +57,13 @@ void App::drawFooter() {
     const bool applyRunning = downloading && !jobs.empty() && jobs.front().applyAfter;
     const bool selectionCached = !entry || cached.count({selected, q}) != 0;
 
-    std::string text;
-    ImU32 colour = ui::kMuted;
-    if (downloading && !jobs.empty()) {
-        text = downloadLine(*this);
-    } else if (!status.empty()) {
-        text = status;
-        if (statusIsError) colour = ui::kError;
-    } else if (offline) {
-        text = spanish ? "Sin conexi\xC3\xB3n: solo se pueden aplicar las texturas descargadas."
-                       : "Offline: only downloaded textures can be applied.";
-    } else if (entry) {
-        text = choiceLine(*this, *entry, q);
-    }
-
+    bool isError = false;
+    const std::string text = statusLine(*this, isError);
     const float applyW = 170 * s, cancelW = 100 * s;
     const float right = session ? applyW + cancelW + 8 * s : cancelW;
     const ImVec2 at = ImGui::GetCursorScreenPos();
     ellipsis(ImGui::GetWindowDrawList(), ImVec2(at.x, at.y + ImGui::GetStyle().FramePadding.y),
-             ImGui::GetContentRegionAvail().x - right - 16 * s, colour, text);
+             ImGui::GetContentRegionAvail().x - right - 16 * s, isError ? ui::kError : ui::kMuted, text);
 
     ImGui::SetCursorPosX(ImGui::GetWindowWidth() - right - 12 * s);
     const char* leftLabel = applyRunning ? (spanish ? "Cancelar" : "Cancel download")

@@ -19,6 +19,17 @@ constexpr ImU32 kTickMark = IM_COL32(13, 31, 19, 255);
 constexpr ImU32 kBarTrack = IM_COL32(255, 255, 255, 40);
 constexpr ImU32 kToggleOutline = IM_COL32(54, 54, 60, 255);
 
+// Focusing the box selects its text, and the next key would replace what type-ahead began.
+int caretToEnd(ImGuiInputTextCallbackData* data) {
+    App& app = *static_cast<App*>(data->UserData);
+    if (app.searchCaretToEnd) {
+        data->ClearSelection();
+        data->CursorPos = data->BufTextLen;
+        app.searchCaretToEnd = false;
+    }
+    return 0;
+}
+
 std::string secondLine(const TextureInfo& entry) {
     if (entry.category.empty()) return entry.blend;
     if (entry.blend.empty()) return entry.category;
@@ -38,9 +49,10 @@ void App::drawGrid(ImVec2 size) {
     if (focusSearch) {
         ImGui::SetKeyboardFocusHere(0);
         focusSearch = false;
+        searchCaretToEnd = true;
     }
     if (ImGui::InputTextWithHint("##q", spanish ? "Buscar: polvo, film, papel\xE2\x80\xA6" : "Search: dust, film, paper\xE2\x80\xA6",
-                                 search.data(), search.size())) {
+                                 search.data(), search.size(), ImGuiInputTextFlags_CallbackAlways, caretToEnd, this)) {
         rebuildView();
     }
     ImGui::SameLine();

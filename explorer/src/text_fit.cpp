@@ -3,11 +3,8 @@
 
 #include "app/app.h"
 
-void ellipsis(ImDrawList* drawList, ImVec2 pos, float maxWidth, ImU32 colour, const std::string& text) {
-    if (ImGui::CalcTextSize(text.c_str()).x <= maxWidth) {
-        drawList->AddText(pos, colour, text.c_str());
-        return;
-    }
+std::string ellipsized(const std::string& text, float maxWidth) {
+    if (ImGui::CalcTextSize(text.c_str()).x <= maxWidth) return text;
     static const std::string dots = "\xE2\x80\xA6";
     std::string t = text;
     while (!t.empty() && ImGui::CalcTextSize((t + dots).c_str()).x > maxWidth) {
@@ -15,7 +12,11 @@ void ellipsis(ImDrawList* drawList, ImVec2 pos, float maxWidth, ImU32 colour, co
         while (!t.empty() && (static_cast<unsigned char>(t.back()) & 0xC0) == 0x80) t.pop_back();
         if (!t.empty()) t.pop_back();
     }
-    drawList->AddText(pos, colour, (t + dots).c_str());
+    return t + dots;
+}
+
+void ellipsis(ImDrawList* drawList, ImVec2 pos, float maxWidth, ImU32 colour, const std::string& text) {
+    drawList->AddText(pos, colour, ellipsized(text, maxWidth).c_str());
 }
 
 std::string megabytes(uint64_t bytes) {

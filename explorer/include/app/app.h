@@ -106,6 +106,7 @@ public:
     std::string hovered;
     bool scrollToSelected = true;
     bool focusSearch = false;
+    bool searchCaretToEnd = false;  // the box focused for type-ahead continues after its text
     int32_t columns = 1;
     int32_t blend = 2;
     int32_t fit = 0;
@@ -125,11 +126,17 @@ public:
 // The cache file of (entry, quality) carries the catalogue's digest for that quality.
 bool isCached(const TextureInfo& entry, int quality);
 
+// The text, or as much of it as fits maxWidth in the current font followed by "…"; cut at whole
+// UTF-8 characters. "…" alone when nothing fits.
+std::string ellipsized(const std::string& text, float maxWidth);
 // Draws text with the current font, cut at a whole UTF-8 character and ended with "…" when it
 // is wider than maxWidth.
 void ellipsis(ImDrawList* drawList, ImVec2 pos, float maxWidth, ImU32 colour, const std::string& text);
 // "12 KB" up to 102399 bytes, "0.1 MB" from there on.
 std::string megabytes(uint64_t bytes);
+// The footer's status line: the running download, else the last message, else the offline
+// note, else the current choice.
+std::string statusLine(const App& app, bool& isError);
 // A common ratio's name ("16:9") within 3 %, else "<w>x<h>".
 std::string aspect(int width, int height);
 
