@@ -125,3 +125,22 @@ TEST_F(BrowseTest, HoveredIsEmptyOffTheCards) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BrowseTest, LanguageComboSwitchesTheTextsAndWritesTheLanguageFile) {
+    App& a = open();
+    a.spanish = false;
+    const ImVec2 combo = find("header", {"##lang"}, true);
+    ASSERT_TRUE(found(combo));
+    for (const char* pick : {"ES", "EN"}) {
+        click(combo);
+        const ImVec2 item = find("##Combo_00", {pick});
+        ASSERT_TRUE(found(item)) << pick;
+        click(item);
+        EXPECT_EQ(a.spanish, std::string(pick) == "ES");
+        EXPECT_EQ(readText(home.appDir() / "lang"), std::string(pick) == "ES" ? "es" : "en");
+    }
+}
+
+}  // namespace

@@ -106,8 +106,9 @@ protected:
         frame();
     }
 
-    // The child window whose name ends in "/<name>_<id>".
+    // The window of that name, or the child window whose name ends in "/<name>_<id>".
     static ImGuiWindow* child(const char* name) {
+        if (ImGuiWindow* w = ImGui::FindWindowByName(name)) return w;
         const std::string part = std::string("/") + name + "_";
         for (ImGuiWindow* w : GImGui->Windows) {
             const std::string n = w->Name;
