@@ -40,24 +40,28 @@ bool available() { return device().queue != nullptr; }
 
 void* queue() { return device().queue; }
 
-void* upload(const HostImage& image) {
+// The buffer wraps the image's own memory: a device that shares host memory, as a CPU device
+// does, then renders in place instead of copying 133 MB frames in and out.
+void* upload(HostImage& image) {
     Device& d = device();
     if (!d.queue || image.bytes.empty()) return nullptr;
     cl_int err = CL_SUCCESS;
-    cl_mem mem = clCreateBuffer(d.context, CL_MEM_READ_WRITE, byteSize(image), nullptr, &err);
-    if (err != CL_SUCCESS) return nullptr;
-    if (clEnqueueWriteBuffer(d.queue, mem, CL_TRUE, 0, byteSize(image), image.bytes.data(), 0, nullptr, nullptr) !=
-        CL_SUCCESS) {
-        clReleaseMemObject(mem);
-        return nullptr;
-    }
-    return mem;
+    cl_mem mem = clCreateBuffer(d.context, CL_MEM_READ_WRITE | CL_MEM_USE_HOST_PTR, byteSize(image),
+                                image.bytes.data(), &err);
+    return err == CL_SUCCESS ? mem : nullptr;
 }
 
+// Mapping a buffer made over host memory brings the device's results into that memory.
 bool download(void* buffer, HostImage& image) {
     Device& d = device();
-    return d.queue && clEnqueueReadBuffer(d.queue, static_cast<cl_mem>(buffer), CL_TRUE, 0, byteSize(image),
-                                          image.bytes.data(), 0, nullptr, nullptr) == CL_SUCCESS;
+    if (!d.queue) return false;
+    auto mem = static_cast<cl_mem>(buffer);
+    cl_int err = CL_SUCCESS;
+    void* mapped = clEnqueueMapBuffer(d.queue, mem, CL_TRUE, CL_MAP_READ, 0, byteSize(image), 0, nullptr,
+                                      nullptr, &err);
+    if (err != CL_SUCCESS || mapped != image.bytes.data()) return false;
+    return clEnqueueUnmapMemObject(d.queue, mem, mapped, 0, nullptr, nullptr) == CL_SUCCESS &&
+           clFinish(d.queue) == CL_SUCCESS;
 }
 
 void release(void* buffer) {

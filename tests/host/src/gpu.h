@@ -8,8 +8,9 @@ namespace zvhost::gpu {
 bool available();
 // A cl_command_queue; null when no device is there.
 void* queue();
-// A cl_mem buffer holding the image's rowBytes x height bytes; null on failure.
-void* upload(const HostImage& image);
+// A cl_mem buffer over the image's rowBytes x height bytes, which must outlive it; null on failure.
+void* upload(HostImage& image);
+// Brings the buffer's contents back into the image it was made over.
 bool download(void* buffer, HostImage& image);
 void release(void* buffer);
 bool finish();
