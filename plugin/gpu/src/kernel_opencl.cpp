@@ -8,7 +8,7 @@ const char* const kKernelPreamble = R"CL(
 #pragma OPENCL FP_CONTRACT OFF
 #define ZV_DEVICE __global const
 #define ZV_LOCAL __private
-#define ZV_FN static inline
+#define ZV_FN static inline __attribute__((always_inline))
 typedef long zv_i64;
 )CL";
 

@@ -89,10 +89,21 @@ ZV_FN float zv_tap(ZV_DEVICE ZvLayer* L, uint p00, uint p10, uint p01, uint p11,
     return top + (bottom - top) * ay;
 }
 
+// ((i % n) + n) % n with one division: integer division is slow on CPUs and has no vector form.
 ZV_FN int zv_wrap(int i, int n, int tile)
 {
-    if (tile) return ((i % n) + n) % n;
+    if (tile) {
+        int m = i % n;
+        return m < 0 ? m + n : m;
+    }
     return i < 0 ? 0 : (i > n - 1 ? n - 1 : i);
+}
+
+// zv_wrap(i + 1, n, tile) given w = zv_wrap(i, n, tile), without a second division.
+ZV_FN int zv_wrapNext(int i, int w, int n, int tile)
+{
+    if (tile) return w + 1 == n ? 0 : w + 1;
+    return zv_wrap(i + 1, n, 0);
 }
 
 ZV_FN void zv_layer(ZV_DEVICE ZvLayer* L, ZV_DEVICE uint* t, int px, int py, float l0,
@@ -116,9 +127,9 @@ ZV_FN void zv_layer(ZV_DEVICE ZvLayer* L, ZV_DEVICE uint* t, int px, int py, flo
     float ay = (float)(uint)(fv & 0xFFFFFFFF) * 2.3283064365386963e-10f;
 
     int x0 = zv_wrap(ix, L->w, L->tile);
-    int x1 = zv_wrap(ix + 1, L->w, L->tile);
+    int x1 = zv_wrapNext(ix, x0, L->w, L->tile);
     int r0 = zv_wrap(iy, L->h, L->tile);
-    int r1 = zv_wrap(iy + 1, L->h, L->tile);
+    int r1 = zv_wrapNext(iy, r0, L->h, L->tile);
     uint p00 = t[r0 * L->w + x0];
     uint p10 = t[r0 * L->w + x1];
     uint p01 = t[r1 * L->w + x0];
