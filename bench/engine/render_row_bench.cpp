@@ -12,18 +12,18 @@ namespace {
 constexpr int32_t kWidth = 3840;
 constexpr int32_t kHeight = 2160;
 
-zve::Texture noiseTexture() {
+zve::Texture noiseTexture(uint32_t seed) {
     zve::Texture t;
     t.width = 1920;
     t.height = 1080;
     t.pixels.resize(static_cast<size_t>(t.width) * t.height * 3);
-    std::mt19937 rng(7);
+    std::mt19937 rng(seed);
     for (uint8_t& b : t.pixels) b = static_cast<uint8_t>(rng());
     return t;
 }
 
 const zve::Texture& texture() {
-    static const zve::Texture t = noiseTexture();
+    static const zve::Texture t = noiseTexture(7);
     return t;
 }
 
@@ -43,10 +43,20 @@ zve::LayerParams adjustedLayer() {
     return p;
 }
 
-void runRows(benchmark::State& state, const std::vector<zve::PreparedLayer>& layers) {
-    const std::vector<float> src = sourceRow();
+// Values as the frame benchmark's source has them, so no branch on the base is predictable.
+std::vector<float> noiseRow() {
+    std::vector<float> row(static_cast<size_t>(kWidth) * 4);
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<float> value(-0.25f, 1.35f);
+    for (float& v : row) v = value(rng);
+    return row;
+}
+
+void runRows(benchmark::State& state, const std::vector<zve::PreparedLayer>& layers,
+             const std::vector<float>& src = sourceRow()) {
     std::vector<float> dst(src.size());
-    int32_t y = 0;
+    // Threads start on bands of their own, as the plug-in's render threads do.
+    int32_t y = static_cast<int32_t>(state.thread_index() * kHeight / state.threads());
     for (auto _ : state) {
         zve::renderRow(layers, src.data(), dst.data(), y, 0, kWidth);
         benchmark::DoNotOptimize(dst.data());
@@ -78,10 +88,36 @@ void BM_AdjustedLayers(benchmark::State& state) {
     runRows(state, layers);
 }
 
+// The frame benchmark's stack on one thread: eight textures, the first layer as it comes, the
+// others turned by 15 degrees more each, tiled at 40 %, desaturated and tinted.
+void BM_FrameStack(benchmark::State& state) {
+    static const std::vector<zve::Texture> textures = [] {
+        std::vector<zve::Texture> all;
+        for (uint32_t i = 1; i <= 8; ++i) all.push_back(noiseTexture(i));
+        return all;
+    }();
+    std::vector<zve::PreparedLayer> layers;
+    for (int i = 1; i <= state.range(0); ++i) {
+        zve::LayerParams p;
+        if (i > 1) {
+            p.blend = i % 13;
+            p.rotation = 15.0f * static_cast<float>(i);
+            p.tile = true;
+            p.scale = 0.4f;
+            p.saturation = 0.6f;
+            p.tintAmount = 0.5f;
+        }
+        layers.push_back(zve::prepareLayer(textures[static_cast<size_t>(i - 1)], p, kWidth, kHeight));
+    }
+    runRows(state, layers, noiseRow());
+}
+
 BENCHMARK(BM_RowCopy);
 BENCHMARK(BM_NoLayers);
 BENCHMARK(BM_DefaultScreen);
 BENCHMARK(BM_AdjustedLayers)->Arg(1)->Arg(8);
+BENCHMARK(BM_FrameStack)->Arg(1)->Arg(8);
+BENCHMARK(BM_FrameStack)->Arg(8)->Threads(8)->UseRealTime();
 
 }  // namespace
 

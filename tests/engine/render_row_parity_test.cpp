@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 
@@ -171,6 +172,28 @@ TEST_P(RenderRowParity, EveryModeWithProtectionOverAFullRow) {
             const std::vector<PreparedLayer> layers = {zve::prepareLayer(textures[4], p, kFrameW, kFrameH)};
             expectSame(layers, src, 700, {0, kFrameW}, false, "mode " + std::to_string(mode));
         }
+    }
+}
+
+// Soft Light on every layer of a stack, over bases on and around each of its branch points
+// (0, 0.25, 1 and beyond) and textures either side of one half, so each lane mixes the branches.
+TEST_P(RenderRowParity, SoftLightStacksMatchOnEveryBranch) {
+    Random r{std::mt19937(21)};
+    const float edges[] = {-0.0f, 0.0f, 0.25f, std::nextafter(0.25f, 1.0f), 0.5f, 1.0f, 1.5f, -0.3f};
+    std::vector<float> src = randomRow(r, kFrameW);
+    for (size_t i = 0; i < src.size(); i += 3) src[i] = edges[(i / 3) % std::size(edges)];
+    for (int stack = 0; stack < 6; ++stack) {
+        std::vector<PreparedLayer> layers;
+        for (int k = 0; k < 8; ++k) {
+            LayerParams p = randomParams(r);
+            p.blend = static_cast<int32_t>(zve::Blend::SoftLight);
+            p.opacity = r.uniform(0.3f, 1.0f);
+            const zve::Texture& t = textures[static_cast<size_t>(1 + r.pick(static_cast<int>(textures.size()) - 1))];
+            layers.push_back(zve::prepareLayer(t, p, kFrameW, kFrameH));
+        }
+        const std::string what = "soft light stack " + std::to_string(stack);
+        expectSame(layers, src, r.pick(kFrameH), {0, kFrameW}, false, what);
+        expectSame(layers, src, r.pick(kFrameH), {0, kFrameW}, true, what + " in place");
     }
 }
 
