@@ -41,8 +41,13 @@ std::string clError(const char* what, cl_int rc) {
     return std::string(what) + " failed (" + std::to_string(rc) + ")";
 }
 
-// The largest group the kernel allows, kept within the device's per-dimension limits for a
-// group of width x rows.
+// Groups are as wide as the kernel's preferred multiple, the width PoCL vectorises over, and hold
+// at most kGroupThreads: PoCL runs a group's work-items one after another on one core, and a
+// group of a few hundred pixels keeps its rows and texture reads in cache, where a column of
+// thousands of rows (PoCL allows 4096 threads) keeps missing it.
+constexpr size_t kGroupThreads = 256;
+
+// The group shape, kept within the kernel's and the device's limits.
 bool groupLimits(cl_kernel kernel, cl_device_id device, ComputePipeline& p) {
     size_t total = 0, multiple = 0, items[3] = {};
     if (clGetKernelWorkGroupInfo(kernel, device, CL_KERNEL_WORK_GROUP_SIZE, sizeof total, &total, nullptr) !=
@@ -54,7 +59,8 @@ bool groupLimits(cl_kernel kernel, cl_device_id device, ComputePipeline& p) {
         return false;
     const size_t width = std::clamp<size_t>(multiple, 1, std::min(total, items[0]));
     p.executionWidth = static_cast<uint32_t>(width);
-    p.maxThreadsPerGroup = static_cast<uint32_t>(std::max(width, std::min(total, width * items[1])));
+    const size_t threads = std::min({total, kGroupThreads, width * items[1]});
+    p.maxThreadsPerGroup = static_cast<uint32_t>(std::max(width, threads));
     return true;
 }
 
