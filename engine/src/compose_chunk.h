@@ -117,7 +117,7 @@ ZVE_INLINE int32_t coverChunk(const LayerRow& lr, const ChunkPixels& px, int32_t
     for (int32_t i = 0; i < n; ++i) {
         // Written as "not inside" so a NaN position counts as outside too.
         const bool inside = (s.u[i] >= 0.0) & (s.v[i] >= 0.0) & (s.u[i] < lr.width) & (s.v[i] < lr.height);
-        s.live[i] = (p.tile | inside) & !(s.w[i] <= 0.0f) ? -1 : 0;
+        s.live[i] = ((p.tile | inside) & !(s.w[i] <= 0.0f)) ? -1 : 0;
     }
     int32_t count = 0;
     for (int32_t i = 0; i < n; ++i) {
