@@ -111,6 +111,24 @@ TEST(CpuRenderFailures, StatusesForMissingImagesAndOtherPixelFormats) {
     }
 }
 
+// The effect declares Metal alone; a host that enables OpenCL or CUDA anyway is refused, untouched.
+TEST(GpuApis, OpenCLAndCudaAreRefusedWithUnsupported) {
+    zvtest::TempHome home;
+    zvplug::freshHome(home);
+    zvrender::cacheJpeg(home, "grain_api", 0, 16, 8, 5);
+    zvhost::Host host;
+    ASSERT_NO_FATAL_FAILURE(zvrender::startInstance(host));
+    zvrender::useTexture(host, 1, "grain_api");
+    for (zvhost::Gpu api : {zvhost::Gpu::OpenCL, zvhost::Gpu::Cuda}) {
+        host.setSourceImage(zvrender::noiseFrame({0, 0, 16, 8}, 0, 3));
+        const zvhost::HostImage out = zvrender::untouchedFrame({0, 0, 16, 8});
+        host.setOutputImage(out);
+        EXPECT_EQ(host.render(0, {0, 0, 16, 8}, api).status, kOfxStatErrUnsupported);
+        EXPECT_EQ(untouchedFloats(host.outputImage()), out.bytes.size() / sizeof(float));
+    }
+    EXPECT_TRUE(host.errors().empty());
+}
+
 TEST(CpuRenderAbort, LeavesTheWindowUntouched) {
     zvtest::TempHome home;
     zvplug::freshHome(home);

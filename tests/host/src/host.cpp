@@ -404,7 +404,10 @@ HostImage& Host::sourceImage() { return s_->source; }
 
 namespace {
 
-OfxStatus renderOnce(Host::State& s, double time, const OfxRectI& w, bool metal) {
+OfxStatus renderOnce(Host::State& s, double time, const OfxRectI& w, Gpu mode) {
+    const bool metal = mode == Gpu::Metal, openCL = mode == Gpu::OpenCL, cuda = mode == Gpu::Cuda;
+    // Never dereferenced: the plug-in must refuse these APIs before it touches the queue.
+    static int standInQueue = 0;
     PropSet in("render arguments");
     in.addDouble(kOfxPropTime, {time}, 1, false)
         .addString(kOfxImageEffectPropFieldToRender, {kOfxImageFieldNone}, 1, false)
@@ -414,10 +417,10 @@ OfxStatus renderOnce(Host::State& s, double time, const OfxRectI& w, bool metal)
         .addInt(kOfxImageEffectPropInteractiveRenderStatus, {1}, 1, false)
         .addInt(kOfxImageEffectPropRenderQualityDraft, {0}, 1, false)
         .addString("OfxImageEffectPropNoSpatialAwareness", {"false"}, 1, false)
-        .addInt(kOfxImageEffectPropOpenCLEnabled, {0}, 1, false)
-        .addPointer(kOfxImageEffectPropOpenCLCommandQueue, nullptr, false)
-        .addInt(kOfxImageEffectPropCudaEnabled, {0}, 1, false)
-        .addPointer(kOfxImageEffectPropCudaStream, nullptr, false)
+        .addInt(kOfxImageEffectPropOpenCLEnabled, {openCL ? 1 : 0}, 1, false)
+        .addPointer(kOfxImageEffectPropOpenCLCommandQueue, openCL ? &standInQueue : nullptr, false)
+        .addInt(kOfxImageEffectPropCudaEnabled, {cuda ? 1 : 0}, 1, false)
+        .addPointer(kOfxImageEffectPropCudaStream, cuda ? &standInQueue : nullptr, false)
         .addInt(kOfxImageEffectPropMetalEnabled, {metal ? 1 : 0}, 1, false)
         .addPointer(kOfxImageEffectPropMetalCommandQueue, metal ? gpu::queue() : nullptr, false);
     const OfxStatus st = call(s, kOfxImageEffectActionRender, s.instance.get(), &in, nullptr);
@@ -429,7 +432,7 @@ OfxStatus renderMetal(Host::State& s, double time, const OfxRectI& window) {
     s.gpuSource = s.hasSource ? gpu::upload(s.source) : nullptr;
     s.gpuOutput = gpu::upload(s.output);
     s.gpuRender = true;
-    OfxStatus st = renderOnce(s, time, window, true);
+    OfxStatus st = renderOnce(s, time, window, Gpu::Metal);
     s.gpuRender = false;
     // The plug-in only enqueues: the host waits for the queue before it reads the output back.
     const bool finished = gpu::finish();
@@ -445,8 +448,8 @@ OfxStatus renderMetal(Host::State& s, double time, const OfxRectI& window) {
 RenderResult Host::render(double time, const OfxRectI& window, Gpu gpuMode, bool cpuFallback) {
     if (!s_->instance) throw std::logic_error("createInstance before render");
     RenderResult r;
-    if (gpuMode == Gpu::None) {
-        r.status = renderOnce(*s_, time, window, false);
+    if (gpuMode != Gpu::Metal) {
+        r.status = renderOnce(*s_, time, window, gpuMode);
         return r;
     }
     if (!gpu::available()) {
@@ -456,7 +459,7 @@ RenderResult Host::render(double time, const OfxRectI& window, Gpu gpuMode, bool
     r.status = r.gpuStatus = renderMetal(*s_, time, window);
     if (r.gpuStatus == kOfxStatGPURenderFailed && cpuFallback) {
         r.fellBackToCpu = true;
-        r.status = renderOnce(*s_, time, window, false);
+        r.status = renderOnce(*s_, time, window, Gpu::None);
     }
     return r;
 }

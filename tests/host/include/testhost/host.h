@@ -67,7 +67,9 @@ struct Options {
     bool reportPluginEdits = true;
 };
 
-enum class Gpu { None, Metal };
+// OpenCL and Cuda set only the enabled flag and a stand-in queue over images in host memory: they
+// exist to see a plug-in refuse a GPU API it never declared.
+enum class Gpu { None, Metal, OpenCL, Cuda };
 
 struct RenderResult {
     OfxStatus status = kOfxStatOK;
