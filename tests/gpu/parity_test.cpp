@@ -8,6 +8,8 @@
 #include "cl_queue.h"
 #include "gpu_scene.h"
 #include "zve/layer.h"
+#include "zvg/kernel_source.h"
+#include "zvg/metal_state.h"
 #include "zvg/render_metal.h"
 
 namespace {
@@ -70,11 +72,13 @@ std::vector<float> cpuWindow(const Scene& s, const std::vector<float>& src,
 class Parity : public ::testing::Test {
 protected:
     // Renders on both paths and compares the window; returns the largest difference.
-    float compare(const Scene& s, const std::vector<zve::PreparedLayer>& layers, const std::string& what) {
+    float compare(const Scene& s, const std::vector<zve::PreparedLayer>& layers, const std::string& what,
+                  zvg::MetalState* state = nullptr) {
         const std::vector<float> src = zvtest::sourceFrame(s, 42);
         const zvtest::GpuRun run =
             zvtest::runGpu(cl, s, src, [&](void* queue, const zvg::Frame& f, std::string& err) {
-                return zvg::renderMetal(queue, layers, f, err);
+                return state ? zvg::renderMetalWith(*state, zvg::kernelSource(), queue, layers, f, err)
+                             : zvg::renderMetal(queue, layers, f, err);
             });
         EXPECT_TRUE(run.ok) << what << ": " << run.err;
         EXPECT_EQ(zvtest::writesOutsideWindow(s, run.dst), 0u) << what;
@@ -157,6 +161,24 @@ TEST_F(Parity, EightLayersStackInOrder) {
         const Stack st = stackOf(s, tweaks);
         compare(s, st.layers, "eight layers");
     }
+}
+
+// The group shares out the filling of the layers' tone tables; with fewer threads than table
+// entries each thread must fill several.
+TEST_F(Parity, GroupsSmallerThanTheToneTableFillItWhole) {
+    zvg::ComputeDevice device;
+    ASSERT_TRUE(zvg::queueDevice(cl.queue, device));
+    zvg::ComputePipeline pipeline;
+    std::string err;
+    ASSERT_TRUE(zvg::newPipeline(device, zvg::kernelSource(), "zorvel", pipeline, err)) << err;
+    pipeline.executionWidth = 8;
+    pipeline.maxThreadsPerGroup = 24;  // groups of 8 x 3
+    zvg::MetalState state;
+    state.pipelines.emplace(device, pipeline);
+    const Stack st = stackOf(kOffsetScene, {[](zve::LayerParams& p) { p.gamma = 1.9f; },
+                                            [](zve::LayerParams& p) { p.contrast = 0.6f, p.blend = 1; },
+                                            [](zve::LayerParams& p) { p.invert = true, p.blend = 9; }});
+    compare(kOffsetScene, st.layers, "small groups", &state);
 }
 
 // A texture of the frame's size with default placement lands texel centres on pixel centres:

@@ -77,13 +77,13 @@ ZV_FN float zv_tone(ZV_DEVICE ZvLayer* L, uint code)
     return zv_c01(zv_c01((float)code * L->toneMul + L->toneAdd) * L->conMul + L->conAdd);
 }
 
-ZV_FN float zv_tap(ZV_DEVICE ZvLayer* L, uint p00, uint p10, uint p01, uint p11, uint shift,
+ZV_FN float zv_tap(ZV_SHARED float* tone, uint p00, uint p10, uint p01, uint p11, uint shift,
                    float ax, float ay)
 {
-    float a = zv_tone(L, (p00 >> shift) & 0xFFu);
-    float b = zv_tone(L, (p10 >> shift) & 0xFFu);
-    float d = zv_tone(L, (p01 >> shift) & 0xFFu);
-    float e = zv_tone(L, (p11 >> shift) & 0xFFu);
+    float a = tone[(p00 >> shift) & 0xFFu];
+    float b = tone[(p10 >> shift) & 0xFFu];
+    float d = tone[(p01 >> shift) & 0xFFu];
+    float e = tone[(p11 >> shift) & 0xFFu];
     float top = a + (b - a) * ax;
     float bottom = d + (e - d) * ax;
     return top + (bottom - top) * ay;
@@ -106,7 +106,7 @@ ZV_FN int zv_wrapNext(int i, int w, int n, int tile)
     return zv_wrap(i + 1, n, 0);
 }
 
-ZV_FN void zv_layer(ZV_DEVICE ZvLayer* L, ZV_DEVICE uint* t, int px, int py, float l0,
+ZV_FN void zv_layer(ZV_DEVICE ZvLayer* L, ZV_DEVICE uint* t, ZV_SHARED float* tone, int px, int py, float l0,
                     ZV_LOCAL float* r, ZV_LOCAL float* g, ZV_LOCAL float* b)
 {
     const zv_i64 one = (zv_i64)1 << 32;
@@ -135,9 +135,9 @@ ZV_FN void zv_layer(ZV_DEVICE ZvLayer* L, ZV_DEVICE uint* t, int px, int py, flo
     uint p01 = t[r1 * L->w + x0];
     uint p11 = t[r1 * L->w + x1];
 
-    float cr = zv_tap(L, p00, p10, p01, p11, 0u, ax, ay);
-    float cg = zv_tap(L, p00, p10, p01, p11, 8u, ax, ay);
-    float cb = zv_tap(L, p00, p10, p01, p11, 16u, ax, ay);
+    float cr = zv_tap(tone, p00, p10, p01, p11, 0u, ax, ay);
+    float cg = zv_tap(tone, p00, p10, p01, p11, 8u, ax, ay);
+    float cb = zv_tap(tone, p00, p10, p01, p11, 16u, ax, ay);
 
     if (L->saturation != 1.0f) {
         float ls = zv_luma(cr, cg, cb);
@@ -160,6 +160,13 @@ ZV_FN void zv_layer(ZV_DEVICE ZvLayer* L, ZV_DEVICE uint* t, int px, int py, flo
 
 // Follows the head, which defines gx and gy and binds src, dst, L, g and t0 to t7.
 const char* const kKernelBody = R"CL(
+    // Each layer's 256 tone values once per group instead of twelve times per pixel: every
+    // thread fills a share, so the bounds check waits until all have passed the barrier.
+    const int n = g[8];
+    for (int k = 0; k < n; ++k)
+        for (int c = lid; c < 256; c += lsize) tones[k * 256 + c] = zv_tone(&L[k], (uint)c);
+    ZV_BARRIER;
+
     if (gx >= g[0] || gy >= g[1]) return;
     const int px = g[2] + gx;
     const int py = g[3] + gy;
@@ -170,15 +177,14 @@ const char* const kKernelBody = R"CL(
     float green = src[si + 1];
     float blue = src[si + 2];
     const float l0 = zv_luma(red, green, blue);
-    const int n = g[8];
-    if (n > 0) zv_layer(&L[0], t0, px, py, l0, &red, &green, &blue);
-    if (n > 1) zv_layer(&L[1], t1, px, py, l0, &red, &green, &blue);
-    if (n > 2) zv_layer(&L[2], t2, px, py, l0, &red, &green, &blue);
-    if (n > 3) zv_layer(&L[3], t3, px, py, l0, &red, &green, &blue);
-    if (n > 4) zv_layer(&L[4], t4, px, py, l0, &red, &green, &blue);
-    if (n > 5) zv_layer(&L[5], t5, px, py, l0, &red, &green, &blue);
-    if (n > 6) zv_layer(&L[6], t6, px, py, l0, &red, &green, &blue);
-    if (n > 7) zv_layer(&L[7], t7, px, py, l0, &red, &green, &blue);
+    if (n > 0) zv_layer(&L[0], t0, tones, px, py, l0, &red, &green, &blue);
+    if (n > 1) zv_layer(&L[1], t1, tones + 256, px, py, l0, &red, &green, &blue);
+    if (n > 2) zv_layer(&L[2], t2, tones + 512, px, py, l0, &red, &green, &blue);
+    if (n > 3) zv_layer(&L[3], t3, tones + 768, px, py, l0, &red, &green, &blue);
+    if (n > 4) zv_layer(&L[4], t4, tones + 1024, px, py, l0, &red, &green, &blue);
+    if (n > 5) zv_layer(&L[5], t5, tones + 1280, px, py, l0, &red, &green, &blue);
+    if (n > 6) zv_layer(&L[6], t6, tones + 1536, px, py, l0, &red, &green, &blue);
+    if (n > 7) zv_layer(&L[7], t7, tones + 1792, px, py, l0, &red, &green, &blue);
 
     dst[di] = red;
     dst[di + 1] = green;
