@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 
+#include "noise_texture.h"
 #include "zve/layer.h"
 
 namespace {
@@ -12,15 +13,7 @@ namespace {
 constexpr int32_t kWidth = 3840;
 constexpr int32_t kHeight = 2160;
 
-zve::Texture noiseTexture(uint32_t seed) {
-    zve::Texture t;
-    t.width = 1920;
-    t.height = 1080;
-    t.pixels.resize(static_cast<size_t>(t.width) * t.height * 3);
-    std::mt19937 rng(seed);
-    for (uint8_t& b : t.pixels) b = static_cast<uint8_t>(rng());
-    return t;
-}
+zve::Texture noiseTexture(uint32_t seed) { return zvtest::noiseTexture(1920, 1080, seed); }
 
 const zve::Texture& texture() {
     static const zve::Texture t = noiseTexture(7);

@@ -5,26 +5,16 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "noise_texture.h"
 #include "zve/layer.h"
 #include "zvg/render_metal.h"
 
 namespace {
 
 constexpr int32_t kW = 3840, kH = 2160;
-
-zve::Texture noise(int32_t w, int32_t h, uint32_t seed) {
-    std::mt19937 rng(seed);
-    zve::Texture t;
-    t.width = w;
-    t.height = h;
-    t.pixels.resize(static_cast<size_t>(w) * h * 3);
-    for (uint8_t& p : t.pixels) p = static_cast<uint8_t>(rng());
-    return t;
-}
 
 void renderWindow(benchmark::State& state) {
     cl_platform_id platform = nullptr;
@@ -44,7 +34,7 @@ void renderWindow(benchmark::State& state) {
 
     const auto count = static_cast<size_t>(state.range(0));
     std::vector<zve::Texture> textures;
-    for (size_t i = 0; i < count; ++i) textures.push_back(noise(1920, 1080, static_cast<uint32_t>(i)));
+    for (size_t i = 0; i < count; ++i) textures.push_back(zvtest::noiseTexture(1920, 1080, static_cast<uint32_t>(i)));
     std::vector<zve::PreparedLayer> layers;
     for (size_t i = 0; i < count; ++i) {
         zve::LayerParams p;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 
+#include "noise_texture.h"
 #include "reference_render.h"
 #include "render_row_builds.h"
 #include "zve/layer.h"
@@ -18,14 +19,7 @@ using zve::PreparedLayer;
 constexpr int32_t kFrameW = 4000;
 constexpr int32_t kFrameH = 2160;
 
-zve::Texture noiseTexture(int32_t w, int32_t h, std::mt19937& rng) {
-    zve::Texture t;
-    t.width = w;
-    t.height = h;
-    t.pixels.resize(static_cast<size_t>(w) * h * 3);
-    for (uint8_t& b : t.pixels) b = static_cast<uint8_t>(rng());
-    return t;
-}
+using zvtest::noiseTexture;
 
 struct Random {
     std::mt19937 rng;

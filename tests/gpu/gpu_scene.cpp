@@ -4,16 +4,6 @@
 
 namespace zvtest {
 
-zve::Texture noiseTexture(int32_t w, int32_t h, uint32_t seed) {
-    std::mt19937 rng(seed);
-    zve::Texture t;
-    t.width = w;
-    t.height = h;
-    t.pixels.resize(static_cast<size_t>(w) * h * 3);
-    for (uint8_t& p : t.pixels) p = static_cast<uint8_t>(rng());
-    return t;
-}
-
 std::vector<float> sourceFrame(const Scene& s, uint32_t seed) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> value(-0.25f, 1.35f);

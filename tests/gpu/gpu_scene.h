@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cl_queue.h"
+#include "noise_texture.h"
 #include "zve/texture.h"
 #include "zvg/render_metal.h"
 
@@ -27,8 +28,6 @@ struct Scene {
 // a multiple of any group width.
 inline const Scene kOffsetScene{70, 50, 5, 3, 37, 29, 75, 2, 1, 45};
 
-// Random RGB bytes.
-zve::Texture noiseTexture(int32_t w, int32_t h, uint32_t seed);
 
 // Random RGBA in -0.25 to 1.35 (source pictures may lie outside 0 to 1), rows padded to the pitch.
 std::vector<float> sourceFrame(const Scene& s, uint32_t seed);
