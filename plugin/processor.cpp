@@ -9,6 +9,11 @@ namespace {
 
 constexpr int kGpuFailuresLogged = 20;
 
+// Rows go in groups, a column strip at a time, so the texture lines a strip reads are still
+// cached for the group's next row: a whole row of eight turned layers reads more than L2 holds.
+constexpr int kGroupRows = 16;
+constexpr int kStripPixels = 256;
+
 std::atomic<int> logged{0};
 
 // Pixels per row; hosts that pad rows to anything but whole pixels are read as unpadded.
@@ -60,11 +65,32 @@ void Processor::multiThreadProcessImages(OfxRectI band) {
     const int x0 = std::max(band.x1, srcBounds.x1);
     const int x1 = std::min(band.x2, srcBounds.x2);
     if (x0 >= x1) return;
-    for (int y = band.y1; y < band.y2; ++y) {
-        if (effect_.abort()) return;
-        const auto* s = static_cast<const float*>(src->getPixelAddress(x0, y));
-        auto* d = static_cast<float*>(dstImg_->getPixelAddress(x0, y));
-        if (!s || !d) continue;
-        zve::renderRow(*layers, s, d, y - srcBounds.y1, x0 - srcBounds.x1, x1 - srcBounds.x1);
+    struct Row {
+        const float* s;
+        float* d;
+        int y;
+    };
+    Row rows[kGroupRows];
+    for (int y = band.y1; y < band.y2;) {
+        int n = 0;
+        bool stop = false;
+        for (; y < band.y2 && n < kGroupRows; ++y) {
+            if (effect_.abort()) {
+                stop = true;
+                break;
+            }
+            const auto* s = static_cast<const float*>(src->getPixelAddress(x0, y));
+            auto* d = static_cast<float*>(dstImg_->getPixelAddress(x0, y));
+            if (s && d) rows[n++] = {s, d, y - srcBounds.y1};
+        }
+        for (int xs = x0; xs < x1; xs += kStripPixels) {
+            const int xe = std::min(x1, xs + kStripPixels);
+            const size_t skip = static_cast<size_t>(xs - x0) * 4;
+            for (int k = 0; k < n; ++k) {
+                zve::renderRow(*layers, rows[k].s + skip, rows[k].d + skip, rows[k].y, xs - srcBounds.x1,
+                               xe - srcBounds.x1);
+            }
+        }
+        if (stop) return;
     }
 }

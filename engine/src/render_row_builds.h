@@ -15,6 +15,9 @@ void renderRowBaseline(const std::vector<PreparedLayer>& layers, const float* sr
                        int32_t x0, int32_t x1);
 void renderRowAvx2(const std::vector<PreparedLayer>& layers, const float* src, float* dst, int32_t y, int32_t x0,
                    int32_t x1);
+void renderRowAvx512(const std::vector<PreparedLayer>& layers, const float* src, float* dst, int32_t y, int32_t x0,
+                     int32_t x1);
 bool cpuHasAvx2();
+bool cpuHasAvx512();
 
 }  // namespace zve::detail

@@ -80,6 +80,7 @@ void PrintTo(const Build& b, std::ostream* os) { *os << b.name; }
 std::vector<Build> builds() {
     std::vector<Build> all = {{"dispatched", zve::renderRow}, {"baseline", zve::detail::renderRowBaseline}};
     if (zve::detail::cpuHasAvx2()) all.push_back({"avx2", zve::detail::renderRowAvx2});
+    if (zve::detail::cpuHasAvx512()) all.push_back({"avx512", zve::detail::renderRowAvx512});
     return all;
 }
 

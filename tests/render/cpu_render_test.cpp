@@ -144,6 +144,33 @@ TEST(CpuRenderAbort, LeavesTheWindowUntouched) {
     EXPECT_EQ(untouchedFloats(host.outputImage()), host.outputImage().bytes.size() / sizeof(float));
 }
 
+// The rows before the first yes are composited whole, the rest of the band not at all.
+TEST(CpuRenderAbort, MidBandKeepsTheRowsAlreadyAsked) {
+    zvtest::TempHome home;
+    zvplug::freshHome(home);
+    const zve::Texture grain = zvrender::cacheJpeg(home, "grain_mid", 0, 48, 40, 6);
+    zvhost::Options one;
+    one.cpus = 1;
+    zvhost::Host host(one);
+    ASSERT_NO_FATAL_FAILURE(zvrender::startInstance(host));
+    zvrender::useTexture(host, 1, "grain_mid");
+    host.setValue(P(1, "rotation"), 20.0);
+    zve::LayerParams params = zvrender::defaultParams();
+    params.rotation = 20.0f;
+    const OfxRectI frame{0, 0, 600, 60};
+    const zvhost::HostImage src = zvrender::noiseFrame(frame, 0, 8);
+    const zvhost::HostImage out = zvrender::untouchedFrame(frame);
+    for (int rows : {0, 1, 16, 21, 59, 60}) {
+        host.setSourceImage(src);
+        host.setOutputImage(out);
+        host.setAbortAfter(rows);
+        ASSERT_EQ(host.render(0, frame).status, kOfxStatOK);
+        const zvhost::HostImage want =
+            rows == 0 ? out : zvrender::expectedCpu({{&grain, params}}, src, out, {0, 0, 600, rows});
+        EXPECT_TRUE(sameBytes(host.outputImage(), want)) << rows << " rows";
+    }
+}
+
 TEST(Identity, OnlyWhileNoLayerIsEffective) {
     zvtest::TempHome home;
     zvplug::freshHome(home);

@@ -131,7 +131,12 @@ OfxStatus clipGetRegionOfDefinition(OfxImageClipHandle h, OfxTime, OfxRectD* rod
     return kOfxStatOK;
 }
 
-int abortFlag(OfxImageEffectHandle) { return current()->abort.load() ? 1 : 0; }
+int abortFlag(OfxImageEffectHandle) {
+    Host::State* h = current();
+    if (h->abort.load()) return 1;
+    const long after = h->abortAfter.load();
+    return after >= 0 && h->abortAsked.fetch_add(1) >= after ? 1 : 0;
+}
 
 void* allocate(size_t n) { return std::aligned_alloc(16, (n + 15) / 16 * 16 + 16); }
 

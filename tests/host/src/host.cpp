@@ -482,6 +482,11 @@ IdentityResult Host::isIdentity(double time, const OfxRectI& w) {
 
 void Host::setAbort(bool abort) { s_->abort = abort; }
 
+void Host::setAbortAfter(long answers) {
+    s_->abortAsked = 0;
+    s_->abortAfter = answers;
+}
+
 OfxStatus Host::unload() {
     if (!s_->plugin) return kOfxStatErrBadHandle;
     const OfxStatus st = call(*s_, kOfxActionUnload, nullptr, nullptr, nullptr);

@@ -89,6 +89,9 @@ struct Host::State {
     HostImage output;
     double time = 0;
     std::atomic<bool> abort{false};
+    // With abortAfter at n >= 0, the abort question answers no n times, then yes.
+    std::atomic<long> abortAfter{-1};
+    std::atomic<long> abortAsked{0};
 
     // Set while an action runs; plug-in edits made meanwhile are reported afterwards.
     std::string action;

@@ -134,6 +134,8 @@ public:
     RenderResult render(double time, const OfxRectI& window, Gpu gpu = Gpu::None, bool cpuFallback = true);
     IdentityResult isIdentity(double time, const OfxRectI& window);
     void setAbort(bool abort);
+    // The abort question answers no `answers` times, then yes until the next call.
+    void setAbortAfter(long answers);
 
     OfxStatus unload();
 
