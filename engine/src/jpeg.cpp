@@ -49,7 +49,17 @@ size_t skipScanData(const Bytes& b, size_t pos) {
     return pos;
 }
 
+// Without a start-of-image marker (fill bytes allowed) the decoder reads no further and names
+// the failure itself.
+bool startsWithSoi(const Bytes& b) {
+    if (b.at(0) != 0xFF) return false;
+    size_t pos = 0;
+    while (b.at(pos) == 0xFF) ++pos;
+    return b.at(pos) == 0xD8;
+}
+
 bool huffmanTablesSafe(const Bytes& b) {
+    if (!startsWithSoi(b)) return true;
     size_t pos = 0;
     while (pos < b.size) {
         while (pos < b.size && b.data[pos] != 0xFF) ++pos;

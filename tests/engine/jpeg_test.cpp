@@ -94,6 +94,13 @@ TEST(DecodeJpeg, OversizedHuffmanTableIsRejected) {
     EXPECT_EQ(err, "bad DHT header");
     EXPECT_EQ(t.uid, uid);
     EXPECT_TRUE(t.pixels.empty());
+
+    // Bytes that are no JPEG at all keep the decoder's own reason, whatever they hold.
+    std::vector<uint8_t> png = zvtest::encodePng(4, 4, 3, solidRgb(4, 4, 1, 2, 3));
+    png.insert(png.end(), {0xFF, 0xC4, 0x00, 0x13, 0x00});
+    png.insert(png.end(), 16, 0xFF);
+    EXPECT_FALSE(zve::decodeJpeg(png.data(), png.size(), t, err));
+    EXPECT_EQ(err, "unknown image type");
 }
 
 std::string failureReason(const std::vector<uint8_t>& bytes) {
