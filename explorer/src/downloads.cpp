@@ -41,7 +41,8 @@ void App::enqueue(const std::string& id, int quality, bool applyAfter) {
         }
     }
     Job job{id, quality, applyAfter};
-    if (applyAfter && downloading) {
+    // A handed-back apply-after job leaves `downloading` set with no head for the rest of its frame.
+    if (applyAfter && downloading && !jobs.empty()) {
         jobs.insert(jobs.begin() + 1, std::move(job));
     } else {
         jobs.push_back(std::move(job));

@@ -158,6 +158,19 @@ TEST_F(DownloadTest, ApplyingTheRunningDownloadWaitsForItInsteadOfFetchingTwice)
     EXPECT_EQ(readText(resultFile()), R"({"blend":3,"fit":0,"id":"grain","quality":1})");
 }
 
+TEST_F(DownloadTest, ApplyingAgainInTheFrameThatHandsBackQueuesSafely) {
+    App& a = started(session());
+    a.choose("grain");
+    a.apply();
+    ASSERT_TRUE(settle(a));
+    ASSERT_EQ(a.state, 1);
+    ASSERT_TRUE(a.jobs.empty());
+    // The rest of that frame is still drawn, so a double click can apply another texture.
+    a.choose("dust");
+    a.apply();
+    EXPECT_EQ(queued(a), (std::vector<std::string>{"dust!"}));
+}
+
 TEST_F(DownloadTest, AnApplyAfterJobWithNothingRunningStartsAtOnce) {
     App& a = started(session());
     a.choose("grain");
