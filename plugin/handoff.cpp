@@ -27,7 +27,7 @@ namespace {
 constexpr int kFolderAttempts = 8;
 
 std::string sessionName() {
-    unsigned char bytes[8];
+    unsigned char bytes[8] = {};  // a failed draw leaves zeros, and a taken name is retried
     zvc::randomBytes(bytes, sizeof bytes);
     std::string name = "zorvel-";
     char hex[3];
