@@ -122,7 +122,7 @@ TEST_F(DownloadTest, CancelDropsTheJobSilentlyAndStartsTheNext) {
 }
 
 TEST_F(DownloadTest, QueueKeepsOneJobPerTextureAndQuality) {
-    App& a = started();
+    App& a = started(session());  // dust! hands back when it finishes: into the session, not the cwd
     a.enqueue("grain", 0, false);
     a.enqueue("grain", 0, false);
     a.enqueue("grain", 1, false);
