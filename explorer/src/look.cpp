@@ -23,6 +23,12 @@ ImFont* addFont(const std::string& path, float size) {
     return ImGui::GetIO().Fonts->AddFontFromFileTTF(path.c_str(), size, nullptr, glyphRanges());
 }
 
+ImFont* defaultFont(float size) {
+    ImFontConfig cfg;
+    cfg.SizePixels = size;
+    return ImGui::GetIO().Fonts->AddFontDefault(&cfg);
+}
+
 }  // namespace
 
 void applyStyle(ImGuiStyle& style) {
@@ -76,14 +82,12 @@ bool fontFileUsable(const std::string& path) {
 Fonts loadFonts(const std::string& regularPath, const std::string& boldPath) {
     Fonts fonts;
     fonts.regular = addFont(regularPath, kBaseSize);
-    if (!fonts.regular) {
-        ImFontConfig cfg;
-        cfg.SizePixels = kBaseSize;
-        fonts.regular = ImGui::GetIO().Fonts->AddFontDefault(&cfg);
-    }
+    if (!fonts.regular) fonts.regular = defaultFont(kBaseSize);
     fonts.bold = addFont(boldPath, kBaseSize);
     if (!fonts.bold) fonts.bold = fonts.regular;
+    // The title is the bold face at the larger size, and whatever stands in for bold does so there too.
     fonts.title = addFont(boldPath, kTitleSize);
-    if (!fonts.title) fonts.title = fonts.bold;
+    if (!fonts.title) fonts.title = addFont(regularPath, kTitleSize);
+    if (!fonts.title) fonts.title = defaultFont(kTitleSize);
     return fonts;
 }
