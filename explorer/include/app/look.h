@@ -8,7 +8,7 @@
 struct Fonts {
     ImFont* regular = nullptr;
     ImFont* bold = nullptr;   // the regular font when the bold file can't be used
-    ImFont* title = nullptr;  // bold at 1.15 times the base size, else bold
+    ImFont* title = nullptr;  // whatever stands in for bold, at 1.15 times the base size
 };
 
 // The style values and colours of the window, on top of StyleColorsDark.
