@@ -85,6 +85,11 @@ TEST_F(GpuRender, WindowOutsideTheSourceFailsAndTheHostRendersOnTheCpu) {
     EXPECT_EQ(again.status, kOfxStatOK);
     EXPECT_EQ(host.outputImage().bytes, cpu.bytes);
     EXPECT_TRUE(host.errors().empty()) << host.errors().front();
+
+    // Only the first 20 failures of the process are logged; the status stays the same after that.
+    for (int k = 0; k < 22; ++k)
+        EXPECT_EQ(host.render(0, window, zvhost::Gpu::Metal, false).status, kOfxStatGPURenderFailed);
+    EXPECT_EQ(zvrender::linesStarting(zvplug::logMessages(home), "Metal failed").size(), 20u);
 }
 
 }  // namespace
