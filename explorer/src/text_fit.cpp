@@ -1,18 +1,56 @@
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "app/app.h"
 
+namespace {
+
+const std::string kDots = "\xE2\x80\xA6";
+
+bool startsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+
+// The start of the character that holds byte i, no further back than floor.
+size_t characterStart(const std::string& text, size_t i, size_t floor) {
+    while (i > floor && !startsCharacter(text[i])) --i;
+    return i;
+}
+
+bool fitsWithDots(const std::string& text, size_t cut, float maxWidth) {
+    return ImGui::CalcTextSize((text.substr(0, cut) + kDots).c_str()).x <= maxWidth;
+}
+
+// The last of lo .. hi - 1 for which fits holds, or lo; fits holds for a run from lo, then never.
+template <class Fits>
+size_t lastFitting(size_t lo, size_t hi, Fits fits) {
+    while (hi - lo > 1) {
+        const size_t mid = lo + (hi - lo) / 2;
+        (fits(mid) ? lo : hi) = mid;
+    }
+    return lo;
+}
+
+}  // namespace
+
+// The longest cut at a character start whose text and dots fit, as dropping one character at a
+// time from the end finds it. Within a line a longer cut is never narrower, and a later line's
+// start never narrower than an earlier one's (the lines above count too): so halving finds the
+// last line whose start fits, then the last cut in that line that fits.
 std::string ellipsized(const std::string& text, float maxWidth) {
     if (ImGui::CalcTextSize(text.c_str()).x <= maxWidth) return text;
-    static const std::string dots = "\xE2\x80\xA6";
-    std::string t = text;
-    while (!t.empty() && ImGui::CalcTextSize((t + dots).c_str()).x > maxWidth) {
-        // Drop a whole UTF-8 character: its continuation bytes, then its lead byte.
-        while (!t.empty() && (static_cast<unsigned char>(t.back()) & 0xC0) == 0x80) t.pop_back();
-        if (!t.empty()) t.pop_back();
+    std::vector<size_t> lineStarts{0};
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') lineStarts.push_back(i + 1);
     }
-    return t + dots;
+    const size_t line = lastFitting(0, lineStarts.size(), [&](size_t j) {
+        return fitsWithDots(text, lineStarts[j], maxWidth);
+    });
+    const size_t lineStart = lineStarts[line];
+    const size_t lineEnd = line + 1 < lineStarts.size() ? lineStarts[line + 1] : text.size();
+    const size_t lastByte = lastFitting(lineStart, lineEnd, [&](size_t i) {
+        return fitsWithDots(text, characterStart(text, i, lineStart), maxWidth);
+    });
+    return text.substr(0, characterStart(text, lastByte, lineStart)) + kDots;
 }
 
 void ellipsis(ImDrawList* drawList, ImVec2 pos, float maxWidth, ImU32 colour, const std::string& text) {

@@ -55,4 +55,41 @@ TEST_F(Ellipsized, ShowsTheDotsAloneWhenNothingFits) {
     EXPECT_EQ(ellipsized("", 0.0f), "");
 }
 
+// Drops one character at a time from the end until the rest and the dots fit.
+std::string droppingOneAtATime(const std::string& text, float maxWidth) {
+    if (ImGui::CalcTextSize(text.c_str()).x <= maxWidth) return text;
+    const std::string dots = "\xE2\x80\xA6";
+    std::string t = text;
+    while (!t.empty() && ImGui::CalcTextSize((t + dots).c_str()).x > maxWidth) {
+        while (!t.empty() && (static_cast<unsigned char>(t.back()) & 0xC0) == 0x80) t.pop_back();
+        if (!t.empty()) t.pop_back();
+    }
+    return t + dots;
+}
+
+TEST_F(Ellipsized, CutsWhereDroppingOneCharacterAtATimeWould) {
+    std::string mixed;
+    for (int i = 0; i < 12; ++i) mixed += "Grano fino a\xC3\xB1" "ejo \xE7\xB4\x99 \xF0\x9F\x8E\x9E film ";
+    const std::string names[] = {
+        "",
+        "Fine grain paper",
+        "Caf\xC3\xA9 noir",
+        "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+        "\xE7\xB4\x99\xE3\x81\xAE\xE8\xB3\xAA\xE6\x84\x9F",  // not in the font: the fallback glyph
+        "Film \xF0\x9F\x8E\x9E\xF0\x9F\x8E\x9E strip",
+        "ab\nA much longer second line of text",  // the cut lands in the first line
+        "A much longer first line of text\nab",
+        "a\n\n\nb\n",
+        "Tab\tand\rreturn",
+        std::string("Dust\0and scratches", 19),  // measured up to the NUL
+        mixed,
+    };
+    for (const std::string& name : names) {
+        const float full = width(name);
+        for (float w = 0; w <= full + 2; w += name.size() > 100 ? 3.0f : 0.25f) {
+            ASSERT_EQ(ellipsized(name, w), droppingOneAtATime(name, w)) << "width " << w << " of: " << name;
+        }
+    }
+}
+
 }  // namespace

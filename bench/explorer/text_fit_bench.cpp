@@ -1,0 +1,46 @@
+// Cutting a catalogue name to a card's width, as every frame does for each card.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "app/app.h"
+#include "app/look.h"
+
+namespace {
+
+// A Dear ImGui context with the explorer's fonts, inside a frame.
+struct Frame {
+    Frame() {
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(1240, 740);
+        const std::string dir = "/usr/share/fonts/truetype/liberation/";
+        loadFonts(dir + "LiberationSans-Regular.ttf", dir + "LiberationSans-Bold.ttf");
+        unsigned char* pixels;
+        int w, h;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        ImGui::NewFrame();
+    }
+    ~Frame() {
+        ImGui::EndFrame();
+        ImGui::DestroyContext();
+    }
+};
+
+// A card's name at three columns of 180: 168 - 84 - 6.
+constexpr float kCardNameWidth = 78.0f;
+
+void BM_EllipsizedName(benchmark::State& state) {
+    Frame frame;
+    std::string name;
+    while (name.size() < static_cast<size_t>(state.range(0))) name += "Grano fino a\xC3\xB1" "ejo ";
+    name.resize(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(ellipsized(name, kCardNameWidth));
+}
+BENCHMARK(BM_EllipsizedName)->Arg(40)->Arg(20000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
