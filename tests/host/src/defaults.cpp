@@ -2,10 +2,33 @@
 
 #include <ofx/names.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 
 namespace zvhost {
+
+namespace {
+
+const char* const kGpuProperties[] = {
+    kOfxImageEffectPropOpenCLRenderSupported, kOfxImageEffectPropOpenCLEnabled,  kOfxImageEffectPropOpenCLCommandQueue,
+    kOfxImageEffectPropCudaRenderSupported,   kOfxImageEffectPropCudaEnabled,    kOfxImageEffectPropCudaStreamSupported,
+    kOfxImageEffectPropCudaStream,            kOfxImageEffectPropMetalRenderSupported,
+    kOfxImageEffectPropMetalEnabled,          kOfxImageEffectPropMetalCommandQueue,
+};
+
+}  // namespace
+
+bool unknownToHost(const std::string& name) {
+    const Host::State* s = current();
+    if (!s || s->options.gpuProperties) return false;
+    return std::find(std::begin(kGpuProperties), std::end(kGpuProperties), name) != std::end(kGpuProperties);
+}
+
+void dropUnknown(PropSet& set) {
+    for (const char* name : kGpuProperties)
+        if (unknownToHost(name)) set.props.erase(name);
+}
 
 void fillHostProps(PropSet& s) {
     s.addString(kOfxPropType, {kOfxTypeImageEffectHost}, 1, false)
@@ -43,6 +66,7 @@ void fillHostProps(PropSet& s) {
         .addString(kOfxImageEffectPropCudaRenderSupported, {"false"}, 1, false)
         .addString(kOfxImageEffectPropCudaStreamSupported, {"false"}, 1, false)
         .addString(kOfxImageEffectPropMetalRenderSupported, {Host::gpuAvailable() ? "true" : "false"}, 1, false);
+    dropUnknown(s);
     s.seal();
 }
 
@@ -72,6 +96,7 @@ void fillEffectDescriptorProps(PropSet& s, const std::string& bundlePath) {
         .addString(kOfxImageEffectPropCudaStreamSupported, {"false"})
         .addString(kOfxImageEffectPropMetalRenderSupported, {"false"})
         .addString(kOfxPluginPropFilePath, {bundlePath}, 1, false);
+    dropUnknown(s);
     s.seal();
 }
 

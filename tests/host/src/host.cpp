@@ -423,6 +423,7 @@ OfxStatus renderOnce(Host::State& s, double time, const OfxRectI& w, Gpu mode) {
         .addPointer(kOfxImageEffectPropCudaStream, cuda ? &standInQueue : nullptr, false)
         .addInt(kOfxImageEffectPropMetalEnabled, {metal ? 1 : 0}, 1, false)
         .addPointer(kOfxImageEffectPropMetalCommandQueue, metal ? gpu::queue() : nullptr, false);
+    dropUnknown(in);
     const OfxStatus st = call(s, kOfxImageEffectActionRender, s.instance.get(), &in, nullptr);
     if (st == kOfxStatReplyDefault) recordError("render answered kOfxStatReplyDefault");
     return st;
@@ -447,6 +448,8 @@ OfxStatus renderMetal(Host::State& s, double time, const OfxRectI& window) {
 
 RenderResult Host::render(double time, const OfxRectI& window, Gpu gpuMode, bool cpuFallback) {
     if (!s_->instance) throw std::logic_error("createInstance before render");
+    if (gpuMode != Gpu::None && !s_->options.gpuProperties)
+        throw std::logic_error("a host without the GPU properties renders on the CPU only");
     RenderResult r;
     if (gpuMode != Gpu::Metal) {
         r.status = renderOnce(*s_, time, window, gpuMode);

@@ -130,6 +130,12 @@ const OfxMemorySuiteV1* memorySuite();
 const OfxMultiThreadSuiteV1* multiThreadSuite();
 const OfxMessageSuiteV2* messageSuite();
 
+// True for a property the current host does not know (Options::gpuProperties); asking for one
+// answers kOfxStatErrUnknown without counting as misuse.
+bool unknownToHost(const std::string& name);
+// Removes from the set, before it is sealed, what the current host does not know.
+void dropUnknown(PropSet& set);
+
 // Property sets of each kind of object, with the standard's defaults.
 void fillHostProps(PropSet& set);
 void fillEffectDescriptorProps(PropSet& set, const std::string& bundlePath);

@@ -228,9 +228,13 @@ OfxStatus paramSetValueAtTime(OfxParamHandle h, OfxTime time, ...) {
     return st;
 }
 
+// Without keyframe support every key call answers kOfxStatErrMissingHostFeature.
+bool keyframes() { return current()->options.keyframes; }
+
 OfxStatus paramGetNumKeys(OfxParamHandle h, unsigned int* n) {
     Param* p = toParam(h, "paramGetNumKeys");
     if (!p) return kOfxStatErrBadHandle;
+    if (!keyframes()) return kOfxStatErrMissingHostFeature;
     *n = static_cast<unsigned int>(p->keys.size());
     return kOfxStatOK;
 }
@@ -238,6 +242,7 @@ OfxStatus paramGetNumKeys(OfxParamHandle h, unsigned int* n) {
 OfxStatus paramGetKeyTime(OfxParamHandle h, unsigned int nth, OfxTime* time) {
     Param* p = toParam(h, "paramGetKeyTime");
     if (!p) return kOfxStatErrBadHandle;
+    if (!keyframes()) return kOfxStatErrMissingHostFeature;
     if (nth >= p->keys.size()) return kOfxStatErrBadIndex;
     *time = std::next(p->keys.begin(), nth)->first;
     return kOfxStatOK;
@@ -246,6 +251,7 @@ OfxStatus paramGetKeyTime(OfxParamHandle h, unsigned int nth, OfxTime* time) {
 OfxStatus paramGetKeyIndex(OfxParamHandle h, OfxTime time, int direction, int* index) {
     Param* p = toParam(h, "paramGetKeyIndex");
     if (!p) return kOfxStatErrBadHandle;
+    if (!keyframes()) return kOfxStatErrMissingHostFeature;
     *index = -1;
     int k = 0;
     for (const auto& [t, v] : p->keys) {
@@ -262,6 +268,7 @@ OfxStatus paramGetKeyIndex(OfxParamHandle h, OfxTime time, int direction, int* i
 OfxStatus paramDeleteKey(OfxParamHandle h, OfxTime time) {
     Param* p = toParam(h, "paramDeleteKey");
     if (!p) return kOfxStatErrBadHandle;
+    if (!keyframes()) return kOfxStatErrMissingHostFeature;
     if (p->keys.erase(time) == 0) return kOfxStatErrBadIndex;
     noteEdit(*p);
     return kOfxStatOK;
@@ -271,6 +278,7 @@ OfxStatus paramDeleteKey(OfxParamHandle h, OfxTime time) {
 OfxStatus paramDeleteAllKeys(OfxParamHandle h) {
     Param* p = toParam(h, "paramDeleteAllKeys");
     if (!p) return kOfxStatErrBadHandle;
+    if (!keyframes()) return kOfxStatErrMissingHostFeature;
     if (!p->keys.empty()) {
         p->value = valueAt(*p, current()->time);
         p->keys.clear();

@@ -95,7 +95,7 @@ Prop* lookup(OfxPropertySetHandle handle, const char* name, PropType type, const
     auto it = set->props.find(name);
     if (it == set->props.end()) {
         status = kOfxStatErrUnknown;
-        recordError(std::string(call) + ": unknown property " + name + " on " + set->what);
+        if (!unknownToHost(name)) recordError(std::string(call) + ": unknown property " + name + " on " + set->what);
         return nullptr;
     }
     if (it->second.type != type) {
@@ -236,7 +236,8 @@ OfxStatus propReset(OfxPropertySetHandle h, const char* name) {
     auto it = set->props.find(name ? name : "");
     auto def = set->defaults.find(name ? name : "");
     if (it == set->props.end() || def == set->defaults.end()) {
-        recordError(std::string("propReset: unknown property ") + (name ? name : "(null)") + " on " + set->what);
+        if (!name || !unknownToHost(name))
+            recordError(std::string("propReset: unknown property ") + (name ? name : "(null)") + " on " + set->what);
         return kOfxStatErrUnknown;
     }
     if (!it->second.writable) {
@@ -255,7 +256,9 @@ OfxStatus propGetDimension(OfxPropertySetHandle h, const char* name, int* count)
     }
     const Prop* p = set->find(name ? name : "");
     if (!p) {
-        recordError(std::string("propGetDimension: unknown property ") + (name ? name : "(null)") + " on " + set->what);
+        if (!name || !unknownToHost(name))
+            recordError(std::string("propGetDimension: unknown property ") + (name ? name : "(null)") + " on " +
+                        set->what);
         return kOfxStatErrUnknown;
     }
     *count = p->size();

@@ -65,6 +65,13 @@ struct Options {
     unsigned int cpus = 8;
     // Plug-in edits inside an action are reported afterwards with reason "OfxChangePluginEdited".
     bool reportPluginEdits = true;
+    // false: a host older than the GPU extensions. Its property sets lack the GPU support, enabled and
+    // queue properties, it answers kOfxStatErrUnknown for them (not counted as misuse) and renders on
+    // the CPU only.
+    bool gpuProperties = true;
+    // false: a host without keyframe support, which answers every key call (number of keys, key time,
+    // key index, delete key, delete all keys) with kOfxStatErrMissingHostFeature.
+    bool keyframes = true;
 };
 
 // OpenCL and Cuda set only the enabled flag and a stand-in queue over images in host memory: they
