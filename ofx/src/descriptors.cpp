@@ -13,8 +13,13 @@ void append(const PropertySet& props, const char* name, const std::string& value
     props.propSetString(name, value, props.propGetDimension(name));
 }
 
+// Only for the GPU support properties. A host older than the GPU extensions refuses them: it has no
+// such GPU support, renders on the CPU, and the description goes on.
 void setSupported(const PropertySet& props, const char* name, bool enabled) {
-    props.propSetString(name, enabled ? "true" : "false");
+    try {
+        props.propSetString(name, enabled ? "true" : "false");
+    } catch (const Exception::Suite&) {
+    }
 }
 
 const char* depthName(BitDepthEnum depth) {

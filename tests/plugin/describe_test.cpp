@@ -171,6 +171,20 @@ TEST_F(Describe, EffectLevelDescription) {
     EXPECT_TRUE(host.errors().empty()) << host.errors().front();
 }
 
+// A host older than the GPU extensions answers kOfxStatErrUnknown for them: it simply has no GPU support.
+TEST_F(Describe, HostWithoutGpuPropertiesGetsTheWholeDescription) {
+    zvhost::Options options;
+    options.gpuProperties = false;
+    zvhost::Host host(options);
+    ASSERT_NO_FATAL_FAILURE(describeAll(host));
+    zvhost::PropView d = host.effectDescriptor();
+    EXPECT_EQ(d.strings("OfxImageEffectPropSupportedContexts"), (std::vector<std::string>{kFilter, kGeneral}));
+    EXPECT_FALSE(d.has("OfxImageEffectPropMetalRenderSupported"));
+    EXPECT_EQ(withoutPages(host, kFilter).size(), 258u);
+    ASSERT_EQ(host.createInstance(kFilter), kOfxStatOK);
+    EXPECT_TRUE(host.errors().empty()) << host.errors().front();
+}
+
 TEST_F(Describe, ClipsAndTheWholeParameterSetInOrder) {
     for (const char* context : {kFilter, kGeneral}) {
         SCOPED_TRACE(context);

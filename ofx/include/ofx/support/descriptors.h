@@ -87,7 +87,7 @@ public:
     void setSupportsMultipleClipDepths(bool enabled);
     void setRenderThreadSafety(RenderSafetyEnum safety);
 
-    // GPU capabilities, advertised as the strings "true" / "false".
+    // GPU capabilities, advertised as the strings "true" / "false"; on a host that refuses one, nothing.
     void setSupportsOpenCLRender(bool enabled);
     void setSupportsCudaRender(bool enabled);
     void setSupportsCudaStream(bool enabled);
