@@ -13,6 +13,12 @@ namespace {
 // Host strings are valid only until the next API call.
 std::string copyString(const char* s) { return s ? std::string(s) : std::string(); }
 
+// A host without keyframe support answers every key call with kOfxStatErrMissingHostFeature. It has
+// no keys, so each call answers as a host with keys does for a parameter that has none.
+OfxStatus withoutKeys(OfxStatus status, OfxStatus noKeys) {
+    return status == kOfxStatErrMissingHostFeature ? noKeys : status;
+}
+
 }  // namespace
 
 Param::Param(const std::string& name, OfxParamHandle handle, OfxPropertySetHandle props)
@@ -38,29 +44,35 @@ bool Param::getEnabled() const { return Private::getFlag(props_, kOfxParamPropEn
 
 unsigned int ValueParam::getNumKeys() const {
     unsigned int n = 0;
-    check(parameterSuite().paramGetNumKeys(handle_, &n), "paramGetNumKeys " + name_);
+    const OfxStatus st = parameterSuite().paramGetNumKeys(handle_, &n);
+    if (st == kOfxStatErrMissingHostFeature) return 0;
+    check(st, "paramGetNumKeys " + name_);
     return n;
 }
 
 double ValueParam::getKeyTime(unsigned int nthKey) const {
     OfxTime t = 0;
-    check(parameterSuite().paramGetKeyTime(handle_, nthKey, &t), "paramGetKeyTime " + name_);
+    check(withoutKeys(parameterSuite().paramGetKeyTime(handle_, nthKey, &t), kOfxStatErrBadIndex),
+          "paramGetKeyTime " + name_);
     return t;
 }
 
 int ValueParam::getKeyIndex(double time, int direction) const {
     int index = -1;
-    const OfxStatus st = parameterSuite().paramGetKeyIndex(handle_, time, direction, &index);
+    const OfxStatus st =
+        withoutKeys(parameterSuite().paramGetKeyIndex(handle_, time, direction, &index), kOfxStatFailed);
     if (st == kOfxStatFailed) return -1;
     check(st, "paramGetKeyIndex " + name_);
     return index;
 }
 
 void ValueParam::deleteKeyAtTime(double time) {
-    check(parameterSuite().paramDeleteKey(handle_, time), "paramDeleteKey " + name_);
+    check(withoutKeys(parameterSuite().paramDeleteKey(handle_, time), kOfxStatErrBadIndex), "paramDeleteKey " + name_);
 }
 
-void ValueParam::deleteAllKeys() { check(parameterSuite().paramDeleteAllKeys(handle_), "paramDeleteAllKeys " + name_); }
+void ValueParam::deleteAllKeys() {
+    check(withoutKeys(parameterSuite().paramDeleteAllKeys(handle_), kOfxStatOK), "paramDeleteAllKeys " + name_);
+}
 
 bool ValueParam::getIsAnimating() const { return Private::getFlag(props_, kOfxParamPropIsAnimating); }
 

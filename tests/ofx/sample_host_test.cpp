@@ -127,7 +127,7 @@ TEST_F(SampleHost, ParameterDescriptionsCarryTypesDefaultsRangesAndLayout) {
     const std::string ctx = kOfxImageEffectContextFilter;
     EXPECT_EQ(host->paramNames(ctx), (Strings{"Main", "extras", "gain", "count", "behaviour", "pick", "note", "log",
                                               "hidden", "tint", "hello", "warn", "clear", "clearKeys", "echo",
-                                              "misuse"}));
+                                              "misuse", "keys"}));
     const zvhost::PropView gain = host->paramDescriptor(ctx, "gain");
     EXPECT_EQ(gain.str("OfxParamPropType"), "OfxParamTypeDouble");
     EXPECT_EQ(gain.str("OfxPropLongLabel"), "Gain factor");
@@ -156,7 +156,7 @@ TEST_F(SampleHost, ParameterDescriptionsCarryTypesDefaultsRangesAndLayout) {
     EXPECT_EQ(host->paramDescriptor(ctx, "behaviour").dimension("OfxParamPropChoiceOption"), 8);
     EXPECT_EQ(host->paramDescriptor(ctx, "Main").strings("OfxParamPropPageChild"),
               (Strings{"gain", "count", "behaviour", "pick", "note", "hidden", "tint", "hello", "warn", "clear",
-                       "clearKeys", "echo", "misuse"}));
+                       "clearKeys", "echo", "misuse", "keys"}));
 }
 
 TEST_F(SampleHost, EveryValueTypeRoundTripsThroughTheLayer) {
@@ -189,6 +189,21 @@ TEST_F(SampleHost, EveryValueTypeRoundTripsThroughTheLayer) {
     ASSERT_EQ(host->pressButton("clearKeys"), kOfxStatOK);
     EXPECT_TRUE(host->keyTimes("gain").empty());
     EXPECT_EQ(std::get<double>(host->value("gain")), 2.0);  // the value held at the current time stays
+}
+
+// A host without keyframe support answers every key call with kOfxStatErrMissingHostFeature; the layer
+// reads that as a parameter without keys, exactly as a host with keyframes answers for one.
+TEST_F(SampleHost, WithoutKeyframeSupportEveryKeyCallReadsAsNoKeys) {
+    for (bool keyframes : {true, false}) {
+        zvhost::Options options;
+        options.keyframes = keyframes;
+        start(options);
+        ASSERT_EQ(host->pressButton("keys"), kOfxStatOK);
+        EXPECT_EQ(std::get<std::string>(host->value("log")), "keys=0 index=-1 next=-1 time:10 delete:10 deleteAll:0")
+            << (keyframes ? "with keyframes" : "without keyframes");
+        EXPECT_EQ(host->errors(), Strings{});
+        host.reset();
+    }
 }
 
 TEST_F(SampleHost, RunTimeEditsOfLabelsSecrecyAndOptionsReachTheHost) {

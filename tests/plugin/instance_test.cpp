@@ -135,6 +135,30 @@ TEST_F(Instance, RemoveRestoresDefaultsAndHidesEvenLayerOne) {
     expectNoHostErrors();
 }
 
+// Such a host answers every key call with kOfxStatErrMissingHostFeature: it has no keys to delete.
+TEST_F(Instance, RemoveOnAHostWithoutKeyframesStillResetsTheLayer) {
+    zvhost::Options options;
+    options.keyframes = false;
+    ASSERT_NO_FATAL_FAILURE(create(options));
+    ASSERT_EQ(host->pressButton("addLayer"), kOfxStatOK);
+    ASSERT_NO_FATAL_FAILURE(pick(2, "grain_fine"));
+    host->setValue(P(2, "opacity"), 35.0);
+    host->setValue(P(2, "tint"), zvhost::Rgb{0.1, 0.2, 0.3});
+    host->setValue(P(2, "tile"), 1);
+    ASSERT_EQ(host->persistentMessage().type, "OfxMessageWarning");
+
+    ASSERT_EQ(host->pressButton(P(2, "remove")), kOfxStatOK);
+    EXPECT_FALSE(used(2));
+    expectShown(2, false);
+    EXPECT_EQ(title(2), "Layer 2");
+    EXPECT_EQ(host->persistentMessage().type, "");
+    EXPECT_EQ(str(host->value(P(2, "textureId"))), "");
+    EXPECT_EQ(dbl(host->value(P(2, "opacity"))), 80.0);
+    EXPECT_EQ(std::get<zvhost::Rgb>(host->value(P(2, "tint"))).g, 0.75);
+    EXPECT_EQ(integer(host->value(P(2, "tile"))), 0);
+    expectNoHostErrors();
+}
+
 TEST_F(Instance, PickCopiesTheIdAndSwitchesToTheCachedQuality) {
     cacheTexture(home, "grain_fine", 1);  // only the 4K file
     cacheTexture(home, "old_paper", 0);

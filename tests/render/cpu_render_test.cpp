@@ -21,6 +21,19 @@ size_t untouchedFloats(const zvhost::HostImage& image) {
     return n;
 }
 
+using Layers = std::vector<std::pair<const zve::Texture*, zve::LayerParams>>;
+
+// Renders a whole frame of noise over an untouched output, which must come out as the layers
+// composited over the noise.
+void expectRendersAs(zvhost::Host& host, const OfxRectI& frame, uint32_t seed, const Layers& layers) {
+    const zvhost::HostImage src = zvrender::noiseFrame(frame, 0, seed);
+    const zvhost::HostImage out = zvrender::untouchedFrame(frame);
+    host.setSourceImage(src);
+    host.setOutputImage(out);
+    ASSERT_EQ(host.render(0, frame).status, kOfxStatOK);
+    EXPECT_TRUE(sameBytes(host.outputImage(), zvrender::expectedCpu(layers, src, out, frame)));
+}
+
 struct Scene {
     const char* name;
     OfxRectI bounds;
@@ -128,6 +141,43 @@ TEST(GpuApis, OpenCLAndCudaAreRefusedWithUnsupported) {
     }
     EXPECT_TRUE(host.errors().empty());
 }
+
+struct OlderHost {
+    const char* name;
+    bool gpuProperties;
+    bool keyframes;
+};
+
+void PrintTo(const OlderHost& h, std::ostream* os) { *os << h.name; }
+
+class OlderHosts : public ::testing::TestWithParam<OlderHost> {};
+
+// Hosts built on an OFX library older than the GPU extensions, or without keyframes: the effect
+// describes itself, renders on the CPU, and Remove takes the layer out of the picture.
+TEST_P(OlderHosts, DescribeRenderAndRemove) {
+    zvtest::TempHome home;
+    zvplug::freshHome(home);
+    const zve::Texture grain = zvrender::cacheJpeg(home, "grain_older", 0, 48, 27, 13);
+    zvhost::Options options;
+    options.gpuProperties = GetParam().gpuProperties;
+    options.keyframes = GetParam().keyframes;
+    zvhost::Host host(options);
+    ASSERT_NO_FATAL_FAILURE(zvrender::startInstance(host));
+    zvrender::useTexture(host, 1, "grain_older");
+    const OfxRectI frame{0, 0, 120, 80};
+    ASSERT_NO_FATAL_FAILURE(expectRendersAs(host, frame, 14, {{&grain, zvrender::defaultParams()}}));
+
+    ASSERT_EQ(host.pressButton(P(1, "remove")), kOfxStatOK);
+    EXPECT_EQ(std::get<int>(host.value(P(1, "used"))), 0);
+    ASSERT_NO_FATAL_FAILURE(expectRendersAs(host, frame, 14, {}));
+    EXPECT_TRUE(host.errors().empty()) << host.errors().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OlderHosts,
+                         ::testing::Values(OlderHost{"withoutGpuProperties", false, true},
+                                           OlderHost{"withoutKeyframes", true, false},
+                                           OlderHost{"withoutEither", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CpuRenderAbort, LeavesTheWindowUntouched) {
     zvtest::TempHome home;
@@ -243,13 +293,7 @@ TEST_P(ReadParams, RendersAsTheConvertedSettings) {
     ASSERT_NO_FATAL_FAILURE(zvrender::startInstance(host));
     zvrender::useTexture(host, 1, "grain_params");
     for (const auto& [suffix, value] : c.values) host.setValue(P(1, suffix), value);
-    const OfxRectI frame{0, 0, 40, 30};
-    const zvhost::HostImage src = zvrender::noiseFrame(frame, 0, 12);
-    const zvhost::HostImage out = zvrender::untouchedFrame(frame);
-    host.setSourceImage(src);
-    host.setOutputImage(out);
-    ASSERT_EQ(host.render(0, frame).status, kOfxStatOK);
-    EXPECT_TRUE(sameBytes(host.outputImage(), zvrender::expectedCpu({{&tex, c.want}}, src, out, frame)));
+    expectRendersAs(host, {0, 0, 40, 30}, 12, {{&tex, c.want}});
 }
 
 INSTANTIATE_TEST_SUITE_P(

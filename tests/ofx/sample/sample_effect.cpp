@@ -107,10 +107,31 @@ public:
         else if (name == "clear") clearPersistentMessage();
         else if (name == "clearKeys") gain_->deleteAllKeys();
         else if (name == "echo") echo(args.time);
+        else if (name == "keys") log_->setValue(keyReport(args.time));
         else if (name == "misuse") getPropertySet().propSetInt(kOfxPropLabel, 1);
     }
 
 private:
+    // What each key call gives for gain: the count, the indices at and after the time, and the status
+    // that getting the first key's time, deleting the key at the time and deleting all keys end with.
+    std::string keyReport(double time) {
+        return "keys=" + std::to_string(gain_->getNumKeys()) + " index=" + std::to_string(gain_->getKeyIndex(time, 0)) +
+               " next=" + std::to_string(gain_->getKeyIndex(time, 1)) +
+               " time:" + statusOf([&] { gain_->getKeyTime(0); }) +
+               " delete:" + statusOf([&] { gain_->deleteKeyAtTime(time); }) +
+               " deleteAll:" + statusOf([&] { gain_->deleteAllKeys(); });
+    }
+
+    template <class Call>
+    static std::string statusOf(Call call) {
+        try {
+            call();
+            return "0";
+        } catch (const OFX::Exception::Suite& e) {
+            return std::to_string(e.status());
+        }
+    }
+
     // Reads every value type into the log, then writes new values of every type.
     void echo(double time) {
         double r, g, b;
@@ -234,7 +255,8 @@ public:
         tint->setParent(*group);
         page->addChild(*tint);
 
-        for (const char* button : {"hello", "warn", "clear", "clearKeys", "echo", "misuse"}) page->addChild(*d.definePushButtonParam(button));
+        for (const char* button : {"hello", "warn", "clear", "clearKeys", "echo", "misuse", "keys"})
+            page->addChild(*d.definePushButtonParam(button));
     }
 
     OFX::ImageEffect* createInstance(OfxImageEffectHandle handle, OFX::ContextEnum) override {

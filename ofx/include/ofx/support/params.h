@@ -34,7 +34,7 @@ protected:
     PropertySet props_;
 };
 
-// Parameters with a value, which may have keyframes.
+// Parameters with a value, which may have keyframes; on a host without keyframe support they have none.
 class ValueParam : public Param {
 public:
     using Param::Param;
