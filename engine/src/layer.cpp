@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 namespace zve {
 
 namespace {
@@ -57,6 +56,39 @@ void buildMap(PreparedLayer& l, const Texture& t, const LayerParams& p, int32_t 
     l.v0 = (t.height * 0.5 - l.vx * cx) - l.vy * cy;
 }
 
+// Every position the map gives inside the frame stays below this many texels, far beyond any
+// texture: the CPU then turns it into an int32 texel index and the GPU its Q32 form into an
+// int64 without overflow.
+constexpr double kReach = 536870912.0;  // 2^29
+
+// Whether a·X + b·Y + c stays within reach over the frame; affine, so the corners decide.
+bool withinReach(double a, double b, double c, int32_t W, int32_t H) {
+    for (const double X : {0.0, static_cast<double>(W)}) {
+        for (const double Y : {0.0, static_cast<double>(H)}) {
+            if (!(std::fabs((a * X + b * Y) + c) < kReach)) return false;
+        }
+    }
+    return true;
+}
+
+// A tiled layer repeats every texture size, so whole periods of a far origin can go; an origin
+// with no value left to reduce starts the pattern at the texture's edge.
+double tiledOrigin(double origin, int32_t period) {
+    return std::isfinite(origin) ? std::fmod(origin, static_cast<double>(period)) : 0.0;
+}
+
+// Host values are not bound to the declared ranges. A map that still reaches too far after that
+// (an undefined rotation or position, a span wider than the reach) draws nothing: untiled, it
+// sends the whole frame to a point left of the texture.
+void keepInReach(PreparedLayer& l, const Texture& t, int32_t W, int32_t H) {
+    if (l.params.tile && !withinReach(l.ux, l.uy, l.u0, W, H)) l.u0 = tiledOrigin(l.u0, t.width);
+    if (l.params.tile && !withinReach(l.vx, l.vy, l.v0, W, H)) l.v0 = tiledOrigin(l.v0, t.height);
+    if (withinReach(l.ux, l.uy, l.u0, W, H) && withinReach(l.vx, l.vy, l.v0, W, H)) return;
+    l.params.tile = false;
+    l.ux = l.uy = l.vx = l.vy = 0.0;
+    l.u0 = l.v0 = -1.0;
+}
+
 }  // namespace
 
 PreparedLayer prepareLayer(const Texture& t, const LayerParams& p, int32_t W, int32_t H) {
@@ -65,6 +97,7 @@ PreparedLayer prepareLayer(const Texture& t, const LayerParams& p, int32_t W, in
     l.params = p;
     buildTone(l, p);
     buildMap(l, t, p, W, H);
+    keepInReach(l, t, W, H);
     return l;
 }
 

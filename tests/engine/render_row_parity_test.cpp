@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 
+#include "extreme_params.h"
 #include "noise_texture.h"
 #include "reference_render.h"
 #include "render_row_builds.h"
@@ -211,6 +212,27 @@ TEST_P(RenderRowParity, TilingWrapsExactlyFarFromTheTexture) {
         l.v0 = origin;
         for (const int32_t y : {0, 1234}) {
             expectSame({l}, src, y, {0, 3841}, false, "origin " + std::to_string(origin));
+        }
+    }
+}
+
+// Placements far outside the declared ranges, as a host that does not clamp hands them over: a
+// 1920 x 1080 texture over a 640 x 360 frame, made small. Each build keeps to the plain
+// compositor's bits, and no position reaches an undefined conversion to a texel index.
+TEST_P(RenderRowParity, ExtremePlacementsMatchThePlainCompositor) {
+    std::mt19937 rng(8);
+    const zve::Texture t = noiseTexture(192, 108, rng);
+    Random r{std::mt19937(6)};
+    const std::vector<float> src = randomRow(r, 64);
+    for (const zvtest::ExtremePlacement& e : zvtest::extremePlacements()) {
+        for (const bool tile : {true, false}) {
+            LayerParams p;
+            p.tile = tile;
+            zvtest::apply(e, p);
+            const std::vector<PreparedLayer> layers = {zve::prepareLayer(t, p, 64, 36)};
+            for (const int32_t y : {0, 35}) {
+                expectSame(layers, src, y, {0, 64}, false, e.name + (tile ? " tiled" : "") + " y " + std::to_string(y));
+            }
         }
     }
 }

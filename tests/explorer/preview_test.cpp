@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <limits>
 
 #include "app_fixture.h"
 #include "zve/layer.h"
@@ -100,6 +101,47 @@ TEST_F(PreviewTest, RecomputesOnlyWhenItsKeyChanges) {
     a.updatePreview();
     EXPECT_EQ(a.previewKey, "xx|1|0|99.500000");
     EXPECT_EQ(platform.updates.size(), 6u);
+}
+
+// request.json may carry placements far outside the declared ranges. The reproducer, made small:
+// a thumbnail three times the frame's size, tiled at extreme positions, still covers the frame;
+// a placement that cannot be drawn shows the frame alone.
+TEST_F(PreviewTest, ExtremePlacementsFromTheRequestPreviewWithoutCrashing) {
+    App& a = ready();
+    App::Thumb& thumb = a.thumbs["xx"];
+    thumb.texture.width = 9;
+    thumb.texture.height = 6;
+    thumb.texture.pixels.clear();
+    for (int i = 0; i < 9 * 6; ++i) thumb.texture.pixels.insert(thumb.texture.pixels.end(), {200, 100, 50});
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* name;
+        bool tile;
+        float posX, posY, rotation;
+        bool covers;
+    } cases[] = {
+        {"tiled at 3e38", true, 3e38f, 0, 0, true},
+        {"tiled at -3e38, 3e38", true, -3e38f, 3e38f, 0, true},
+        {"tiled at 1e20", true, 1e20f, -1e20f, 0, true},
+        {"tiled, rotation NaN", true, 0, 0, nan, false},
+        {"untiled at 3e38", false, 3e38f, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        a.request.params.tile = c.tile;
+        a.request.params.posX = c.posX;
+        a.request.params.posY = c.posY;
+        a.request.params.rotation = c.rotation;
+        a.previewKey.clear();
+        a.updatePreview();
+        const std::vector<uint8_t> want = c.covers ? std::vector<uint8_t>{200, 100, 50, 255}
+                                                   : rgbaFromFloat(a.request.frame, 3, 2);
+        for (size_t px = 0; px < 6; ++px) {
+            for (size_t ch = 0; ch < 4; ++ch) {
+                const uint8_t expected = c.covers ? want[ch] : want[4 * px + ch];
+                EXPECT_EQ(lastUpdate()[4 * px + ch], expected) << c.name << " pixel " << px;
+            }
+        }
+    }
 }
 
 TEST_F(PreviewTest, NeedsAnEntryAThumbnailAndAFrame) {

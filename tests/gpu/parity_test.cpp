@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "cl_queue.h"
+#include "extreme_params.h"
 #include "gpu_scene.h"
 #include "zve/layer.h"
 #include "zvg/kernel_source.h"
@@ -160,6 +161,20 @@ TEST_F(Parity, EightLayersStackInOrder) {
     for (const Scene& s : {kOffsetScene, kWholeFrame}) {
         const Stack st = stackOf(s, tweaks);
         compare(s, st.layers, "eight layers");
+    }
+}
+
+// Placements far outside the declared ranges reach the kernel as the CPU compositor sees them:
+// no position overflows the kernel's integer arithmetic, and both paths agree.
+TEST_F(Parity, ExtremePlacementsAgree) {
+    for (const zvtest::ExtremePlacement& e : zvtest::extremePlacements()) {
+        for (const bool tile : {true, false}) {
+            const Stack st = stackOf(kOffsetScene, {[&](zve::LayerParams& p) {
+                                         p.tile = tile;
+                                         zvtest::apply(e, p);
+                                     }});
+            compare(kOffsetScene, st.layers, e.name + (tile ? " tiled" : ""));
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 #include "render_fixture.h"
 
@@ -276,6 +277,9 @@ struct Conversion {
 
 void PrintTo(const Conversion& c, std::ostream* os) { *os << c.name; }
 
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
 zve::LayerParams with(void (*edit)(zve::LayerParams&)) {
     zve::LayerParams p = zvrender::defaultParams();
     edit(p);
@@ -332,7 +336,40 @@ INSTANTIATE_TEST_SUITE_P(
                        p.posY = float(-33.3 / 100.0);
                        p.invert = true;
                        p.flipV = true;
-                   })}),
+                   })},
+        // A host need not clamp to the declared ranges; the first is the reproducer, made small.
+        Conversion{"tiledAtExtremeRight", {{"tile", 1}, {"posX", 3e40}}, with([](zve::LayerParams& p) {
+                       p.tile = true;
+                       p.posX = float(3e40 / 100.0);
+                   })},
+        Conversion{"tiledAtExtremeLeftAndTop", {{"tile", 1}, {"posX", -3e40}, {"posY", 3e40}},
+                   with([](zve::LayerParams& p) {
+                       p.tile = true;
+                       p.posX = float(-3e40 / 100.0);
+                       p.posY = float(3e40 / 100.0);
+                   })},
+        Conversion{"tiledFar", {{"tile", 1}, {"posX", 1e22}, {"posY", -1e22}}, with([](zve::LayerParams& p) {
+                       p.tile = true;
+                       p.posX = float(1e22 / 100.0);
+                       p.posY = float(-1e22 / 100.0);
+                   })},
+        Conversion{"tiledAtInfinity", {{"tile", 1}, {"posX", kInf}}, with([](zve::LayerParams& p) {
+                       p.tile = true;
+                       p.posX = float(kInf);
+                   })},
+        Conversion{"tiledAtNaN", {{"tile", 1}, {"posY", kNaN}}, with([](zve::LayerParams& p) {
+                       p.tile = true;
+                       p.posY = float(kNaN);
+                   })},
+        Conversion{"tiledInfiniteScale", {{"tile", 1}, {"scale", kInf}}, with([](zve::LayerParams& p) {
+                       p.tile = true;
+                       p.scale = float(kInf);
+                   })},
+        Conversion{"tiledRotationNaN", {{"tile", 1}, {"rotation", kNaN}}, with([](zve::LayerParams& p) {
+                       p.tile = true;
+                       p.rotation = float(kNaN);
+                   })},
+        Conversion{"untiledFar", {{"posX", 3e40}}, with([](zve::LayerParams& p) { p.posX = float(3e40 / 100.0); })}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <limits>
+#include <string>
 
 #include "render_fixture.h"
 
@@ -13,6 +16,26 @@ using zvplug::P;
 
 // The kernel's arithmetic order differs from the CPU compositor's in the last bits only.
 constexpr float kTolerance = 2e-5f;
+
+// Placements a host that does not clamp to the declared ranges may hand over, in the
+// parameters' own units: positions and scale in percent, rotation in degrees.
+struct FarSetting {
+    const char* param;
+    double value;
+};
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr FarSetting kFarSettings[] = {
+    {"posX", 3e40},   {"posX", -3e40},   {"posX", 1e22},      {"posY", -1e22},
+    {"posY", 3e40},   {"posX", kInf},    {"posY", kNaN},      {"scale", kInf},
+    {"scale", -1e40}, {"rotation", 3e38}, {"rotation", kNaN},
+};
+
+std::string describe(const FarSetting& far) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %g", far.param, far.value);
+    return text;
+}
 
 class GpuRender : public ::testing::Test {
 protected:
@@ -42,6 +65,25 @@ protected:
         host.setOutputImage(zvrender::untouchedFrame(dstBounds, padding));
     }
 
+    // Renders the window with the GPU path over the images renderBoth left and compares with the CPU.
+    void expectGpuCloseToCpu(const OfxRectI& window, const std::string& what) {
+        const zvhost::RenderResult r = host.render(0, window, zvhost::Gpu::Metal, false);
+        ASSERT_EQ(r.status, kOfxStatOK) << what;
+        EXPECT_FALSE(r.fellBackToCpu) << what;
+        const zvhost::HostImage& gpu = host.outputImage();
+        ASSERT_EQ(gpu.bytes.size(), cpu.bytes.size()) << what;
+        float worst = 0;
+        size_t outsideChanged = 0;
+        const auto* g = reinterpret_cast<const float*>(gpu.bytes.data());
+        const auto* c = reinterpret_cast<const float*>(cpu.bytes.data());
+        for (size_t i = 0; i < gpu.bytes.size() / sizeof(float); ++i) {
+            if (c[i] == zvrender::kUntouched) outsideChanged += g[i] != zvrender::kUntouched;
+            else worst = std::max(worst, std::fabs(g[i] - c[i]));
+        }
+        EXPECT_LE(worst, kTolerance) << what;
+        EXPECT_EQ(outsideChanged, 0u) << what;
+    }
+
     zvtest::TempHome home;
     zvhost::Host host;
     zvhost::HostImage cpu;
@@ -50,21 +92,20 @@ protected:
 TEST_F(GpuRender, ClosesOnTheCpuRenderInsideTheWindowAndWritesNothingElse) {
     const OfxRectI frame{-10, 7, 190, 127};
     ASSERT_NO_FATAL_FAILURE(renderBoth(frame, frame, 48, {-3, 20, 150, 110}));
-    const zvhost::RenderResult r = host.render(0, {-3, 20, 150, 110}, zvhost::Gpu::Metal, false);
-    ASSERT_EQ(r.status, kOfxStatOK);
-    EXPECT_FALSE(r.fellBackToCpu);
-    const zvhost::HostImage& gpu = host.outputImage();
-    ASSERT_EQ(gpu.bytes.size(), cpu.bytes.size());
-    float worst = 0;
-    size_t outsideChanged = 0;
-    const auto* g = reinterpret_cast<const float*>(gpu.bytes.data());
-    const auto* c = reinterpret_cast<const float*>(cpu.bytes.data());
-    for (size_t i = 0; i < gpu.bytes.size() / sizeof(float); ++i) {
-        if (c[i] == zvrender::kUntouched) outsideChanged += g[i] != zvrender::kUntouched;
-        else worst = std::max(worst, std::fabs(g[i] - c[i]));
+    expectGpuCloseToCpu({-3, 20, 150, 110}, "offset window");
+}
+
+// The tiled layer at placements a host need not clamp: the kernel gets positions its integer
+// arithmetic holds, and stays with the CPU render.
+TEST_F(GpuRender, TiledLayerAtExtremePlacementsStaysWithTheCpu) {
+    const OfxRectI frame{0, 0, 64, 36};
+    for (const FarSetting& far : kFarSettings) {
+        const std::string name = describe(far);
+        host.setValue(P(2, far.param), far.value);
+        ASSERT_NO_FATAL_FAILURE(renderBoth(frame, frame, 0, frame));
+        expectGpuCloseToCpu(frame, name);
+        host.setValue(P(2, far.param), std::string(far.param) == "scale" ? 30.0 : 0.0);
     }
-    EXPECT_LE(worst, kTolerance);
-    EXPECT_EQ(outsideChanged, 0u);
 }
 
 TEST_F(GpuRender, WindowOutsideTheSourceFailsAndTheHostRendersOnTheCpu) {
