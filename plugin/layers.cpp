@@ -8,6 +8,7 @@
 #include "zorvel.h"
 #include "zvc/cache.h"
 #include "zve/blend.h"
+#include "zve/saturate.h"
 
 bool inCache(const std::string& id, int quality) {
     const std::filesystem::path path = zvc::texturePath(id, quality);
@@ -45,7 +46,7 @@ void Zorvel::updateTitle(int i, double t) {
         title += prettyName(id);
         if (!cached) title += tr(" (missing)", " (falta)");
         title += std::string(" · ") + zve::blendName(zve::Blend(blend)) + " " +
-                 std::to_string(static_cast<int>(opacity + 0.5)) + "%";
+                 std::to_string(zve::saturatingInt(opacity + 0.5)) + "%";
     }
     if (!l.active->getValueAtTime(t)) title += tr(" · off", " · apagada");
     l.group->setLabels(title, title, title);

@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "ui.h"
 #include "zve/blend.h"
+#include "zve/saturate.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ std::string downloadLine(const App& app) {
 std::string choiceLine(const App& app, const TextureInfo& entry, int quality) {
     return entry.name + " \xC2\xB7 " + (quality != 0 ? "4K" : "1080p") + " \xC2\xB7 " +
            zve::blendName(static_cast<zve::Blend>(app.blend)) + " " +
-           std::to_string(static_cast<int>(app.opacityPct + 0.5f)) + "%";
+           std::to_string(zve::saturatingInt(app.opacityPct + 0.5f)) + "%";
 }
 
 }  // namespace

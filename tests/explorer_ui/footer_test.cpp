@@ -74,6 +74,20 @@ TEST_F(FooterTest, MessageThenOfflineNoteThenTheChoice) {
     EXPECT_EQ(line(), "");
 }
 
+// request.json need not keep the opacity within 0 to 1; its percent saturates in the choice line
+// and the whole window still draws.
+TEST_F(FooterTest, OpacityFarOutOfRangeSaturatesInTheChoiceLine) {
+    const std::pair<float, const char*> cases[] = {{-1e30f, "-2147483648%"}, {1e30f, "2147483647%"}};
+    for (const auto& [opacity, shown] : cases) {
+        Request r = sessionRequest(2);
+        r.params.opacity = opacity;
+        App& a = open(std::move(r));
+        a.selected = "grain";
+        EXPECT_EQ(line(), std::string("Grain \xC2\xB7 1080p \xC2\xB7 Screen ") + shown);
+        frame();
+    }
+}
+
 TEST_F(FooterTest, CancelDownloadStopsTheApplyDownloadAndKeepsTheWindow) {
     App& a = session();
     a.selected = "dust";

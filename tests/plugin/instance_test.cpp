@@ -1,5 +1,8 @@
 // The instance's layer management, titles, quality options and missing-texture warning.
 
+#include <limits>
+#include <utility>
+
 #include "plugin_fixture.h"
 
 using namespace zvplug;
@@ -225,6 +228,20 @@ TEST_F(Instance, TitlesFollowBlendOpacityAndActive) {
     ASSERT_EQ(host->pressButton("addLayer"), kOfxStatOK);
     ASSERT_EQ(host->setValueAsUser(P(2, "active"), 0), kOfxStatOK);
     EXPECT_EQ(title(2), "Layer 2 · off");
+    expectNoHostErrors();
+}
+
+// A host need not clamp to the declared range: the percent in the title saturates.
+TEST_F(Instance, TitlesShowAnOpacityFarOutOfRangeSaturated) {
+    cacheTexture(home, "old_paper", 0);
+    ASSERT_NO_FATAL_FAILURE(create());
+    ASSERT_NO_FATAL_FAILURE(pick(1, "old_paper"));
+    const std::pair<double, const char*> cases[] = {{1e30, "2147483647%"}, {-1e30, "-2147483648%"},
+                                                    {std::numeric_limits<double>::quiet_NaN(), "0%"}};
+    for (const auto& [opacity, shown] : cases) {
+        ASSERT_EQ(host->setValueAsUser(P(1, "opacity"), opacity), kOfxStatOK);
+        EXPECT_EQ(title(1), std::string("Layer 1 · Old paper · Screen ") + shown) << opacity;
+    }
     expectNoHostErrors();
 }
 
