@@ -151,6 +151,9 @@ uint8_t toByte(float v) {
 }  // namespace
 
 bool readRequest(const fs::path& dir, Request& out) {
+    // Several --session folders are read in turn into the one Request: nothing of an earlier
+    // folder may stand in for a key the later one leaves out.
+    out = Request();
     std::vector<uint8_t> bytes;
     if (!zvc::readFile(dir / "request.json", bytes, kRequestCap)) return false;
     const json doc = json::parse(bytes.begin(), bytes.end(), nullptr, false, false);

@@ -180,6 +180,38 @@ TEST_F(RequestTest, AcceptsOnlyAFrameOfTheAnnouncedSize) {
     EXPECT_EQ(req.frameW, 0);
 }
 
+// Several --session folders are read in turn into the one Request: each read starts from the
+// defaults, so a key the later request leaves out shows nothing of the earlier one.
+TEST_F(RequestTest, EachReadStartsFromTheDefaults) {
+    const fs::path a = home.path() / "a", b = home.path() / "b";
+    fs::create_directories(a);
+    fs::create_directories(b);
+    std::ofstream(a / "request.json") << R"({"layer":3,"current":"grain_a","quality":1,"hwnd":7,
+        "missing":[["dust_01",1]],"frameW":2,"frameH":1,
+        "params":{"blend":0,"opacity":0.3,"posX":0.5,"tile":true,"tint":[0.5,0.5,0.5]}})";
+    std::ofstream(a / "frame.rgb", std::ios::binary) << std::string(6, 'x');
+    std::ofstream(b / "request.json") << R"({"current":"paper_b","params":{"blend":1}})";
+
+    ASSERT_TRUE(readRequest(a, req));
+    ASSERT_EQ(req.layer, 3);
+    ASSERT_EQ(req.frame.size(), 8u);
+    ASSERT_TRUE(readRequest(b, req));
+    EXPECT_EQ(req.dir, b.string());
+    EXPECT_EQ(req.layer, 0);
+    EXPECT_EQ(req.current, "paper_b");
+    EXPECT_EQ(req.quality, 0);
+    EXPECT_EQ(req.hwnd, 0);
+    EXPECT_TRUE(req.missing.empty());
+    EXPECT_EQ(req.frameW, 0);
+    EXPECT_EQ(req.frameH, 0);
+    EXPECT_TRUE(req.frame.empty());
+    EXPECT_EQ(req.params.blend, 1);
+    EXPECT_FLOAT_EQ(req.params.opacity, 0.8f);
+    EXPECT_FLOAT_EQ(req.params.posX, 0.0f);
+    EXPECT_FALSE(req.params.tile);
+    EXPECT_FLOAT_EQ(req.params.tintR, 1.0f);
+}
+
 TEST(RgbaFromFloat, FlipsRowsAndRoundsClampedComponents) {
     // Bottom row red, top row blue with odd components.
     const std::vector<float> px = {1, 0, 0, 1, 0.5f, -1, 2, 0.3f};
