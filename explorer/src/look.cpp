@@ -12,9 +12,10 @@ constexpr float kTitleSize = 17.0f;  // 1.15 times the base size, rounded as the
 
 ImVec4 rgb(int r, int g, int b) { return ImVec4(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f); }
 
-// Latin-1 and the ellipsis, which the cut texts end with.
+// Latin-1 and Latin Extended-A for catalogue names, and General Punctuation for their dashes and
+// quotes and for the ellipsis the cut texts end with.
 const ImWchar* glyphRanges() {
-    static const ImWchar ranges[] = {0x0020, 0x00FF, 0x2026, 0x2026, 0};
+    static const ImWchar ranges[] = {0x0020, 0x017F, 0x2000, 0x206F, 0};
     return ranges;
 }
 
@@ -26,6 +27,7 @@ ImFont* addFont(const std::string& path, float size) {
 ImFont* defaultFont(float size) {
     ImFontConfig cfg;
     cfg.SizePixels = size;
+    cfg.GlyphRanges = glyphRanges();
     return ImGui::GetIO().Fonts->AddFontDefault(&cfg);
 }
 

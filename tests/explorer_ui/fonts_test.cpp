@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include <imgui/imgui.h>
+#include <imgui/imgui_internal.h>
 
 #include "app/look.h"
 
@@ -56,6 +56,26 @@ TEST(Fonts, MissingFilesFallBackAndTheTitleKeepsItsSize) {
         ImGui::DestroyContext(ctx);
     }
     std::filesystem::remove(notAFont);
+}
+
+// Catalogue names reach past Latin-1: Polish letters, typographic quotes, dashes.
+TEST(Fonts, EveryFaceHasLatinExtendedAndPunctuationGlyphs) {
+    ImGuiContext* ctx = ImGui::CreateContext();
+    const Fonts fonts = loadFonts(kRegular, kBold);
+    unsigned char* px = nullptr;
+    int w = 0, h = 0;
+    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&px, &w, &h);
+    // "Łódź “grain” — 01 … •"
+    const char* text = "\xC5\x81\xC3\xB3" "d\xC5\xBA \xE2\x80\x9Cgrain\xE2\x80\x9D \xE2\x80\x94 01 \xE2\x80\xA6 \xE2\x80\xA2";
+    for (const ImFont* font : {fonts.regular, fonts.bold, fonts.title}) {
+        for (const char* p = text; *p;) {
+            unsigned c = 0;
+            p += ImTextCharFromUtf8(&c, p, nullptr);
+            EXPECT_NE(font->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr)
+                << nameOf(font) << " U+" << std::hex << c;
+        }
+    }
+    ImGui::DestroyContext(ctx);
 }
 
 }  // namespace
