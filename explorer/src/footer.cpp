@@ -58,18 +58,24 @@ void App::drawFooter() {
     const bool applyRunning = downloading && !jobs.empty() && jobs.front().applyAfter;
     const bool selectionCached = !entry || cached.count({selected, q}) != 0;
 
+    const char* leftLabel = applyRunning ? (spanish ? "Cancelar" : "Cancel download")
+                            : session    ? (spanish ? "Cancelar" : "Cancel")
+                                         : (spanish ? "Cerrar" : "Close");
+    const std::string applyLabel =
+        (selectionCached ? std::string(spanish ? "Aplicar a capa " : "Apply to layer ") + std::to_string(request.layer)
+                         : std::string(spanish ? "Descargar y aplicar" : "Download and apply")) +
+        "##apply";
+    const float cancelW = ui::buttonWidth(leftLabel, 100 * s);
+    const float applyW = ui::buttonWidth(applyLabel.c_str(), 170 * s);
+    const float right = session ? applyW + cancelW + 8 * s : cancelW;
+
     bool isError = false;
     const std::string text = statusLine(*this, isError);
-    const float applyW = 170 * s, cancelW = 100 * s;
-    const float right = session ? applyW + cancelW + 8 * s : cancelW;
     const ImVec2 at = ImGui::GetCursorScreenPos();
     ellipsis(ImGui::GetWindowDrawList(), ImVec2(at.x, at.y + ImGui::GetStyle().FramePadding.y),
              ImGui::GetContentRegionAvail().x - right - 16 * s, isError ? ui::kError : ui::kMuted, text);
 
     ImGui::SetCursorPosX(ImGui::GetWindowWidth() - right - 12 * s);
-    const char* leftLabel = applyRunning ? (spanish ? "Cancelar" : "Cancel download")
-                            : session    ? (spanish ? "Cancelar" : "Cancel")
-                                         : (spanish ? "Cerrar" : "Close");
     if (ImGui::Button(leftLabel, ImVec2(cancelW, 0))) {
         if (applyRunning) {
             shared->cancel.store(true);
@@ -80,16 +86,12 @@ void App::drawFooter() {
 
     if (session) {
         ImGui::SameLine();
-        const std::string label = (selectionCached ? std::string(spanish ? "Aplicar a capa " : "Apply to layer ") +
-                                                         std::to_string(request.layer)
-                                                   : std::string(spanish ? "Descargar y aplicar" : "Download and apply")) +
-                                  "##apply";
         ImGui::PushStyleColor(ImGuiCol_Button, ui::kAccent);
         ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ui::kAccentHovered);
         ImGui::PushStyleColor(ImGuiCol_ButtonActive, ui::kAccentActive);
         ImGui::PushStyleColor(ImGuiCol_Text, ui::kOnAccent);
         ImGui::BeginDisabled(!entry || applyRunning);
-        const bool clicked = ImGui::Button(label.c_str(), ImVec2(applyW, 0));
+        const bool clicked = ImGui::Button(applyLabel.c_str(), ImVec2(applyW, 0));
         ImGui::EndDisabled();
         ImGui::PopStyleColor(4);
         if (clicked) apply();

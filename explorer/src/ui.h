@@ -1,6 +1,8 @@
 #pragma once
 // Shared look of the explorer's window: the UI scale and the palette.
 
+#include <algorithm>
+
 #include <imgui/imgui.h>
 
 namespace ui {
@@ -30,6 +32,11 @@ inline bool beginPanel(const char* id, ImVec2 size, ImU32 bg, ImVec2 padding, Im
     ImGui::PopStyleVar();
     ImGui::PopStyleColor();
     return open;
+}
+
+// A button's width: the layout's own, or wider when the label and its frame padding need more.
+inline float buttonWidth(const char* label, float least) {
+    return std::max(least, ImGui::CalcTextSize(label, nullptr, true).x + 2 * ImGui::GetStyle().FramePadding.x);
 }
 
 inline void textColoured(ImU32 colour, const char* text) {

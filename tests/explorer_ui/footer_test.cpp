@@ -20,6 +20,20 @@ protected:
         app->shared->progressDone = done;
         app->shared->progressTotal = total;
     }
+    // The x range over which the widget takes the pointer, along the footer's middle.
+    std::pair<float, float> span(const char* label) {
+        frame();
+        const ImGuiID id = idIn("footer", {label});
+        ImGuiWindow* w = child("footer");
+        float lo = -1, hi = -1;
+        for (float x = w->Pos.x; w && x < w->Pos.x + w->Size.x; x += 1) {
+            moveTo(ImVec2(x, w->Pos.y + w->Size.y / 2));
+            if (GImGui->HoveredId != id) continue;
+            if (lo < 0) lo = x;
+            hi = x;
+        }
+        return {lo, hi};
+    }
 };
 
 TEST_F(FooterTest, DownloadLineShowsTheTruncatedPercentage) {
@@ -119,6 +133,48 @@ TEST_F(FooterTest, ApplyButtonAppliesACachedSelection) {
     click(button);
     EXPECT_EQ(a.state, 1);
     EXPECT_NE(readText(std::filesystem::path(a.request.dir) / "result.json").find("\"leak\""), std::string::npos);
+}
+
+// A label cut short ("Cancel downloa") is worse than a wider button.
+TEST_F(FooterTest, ButtonsAreAsWideAsTheirLabelsInBothLanguages) {
+    enum Situation { ApplyDownloadRunning, Cached, NotCached, StandAlone };
+    const struct {
+        Situation situation;
+        bool spanish;
+        const char* left;
+        const char* apply;  // a disabled button takes no pointer: not measured
+    } cases[] = {
+        {ApplyDownloadRunning, false, "Cancel download", nullptr},
+        {ApplyDownloadRunning, true, "Cancelar", nullptr},
+        {Cached, false, "Cancel", "Apply to layer 4##apply"},
+        {Cached, true, "Cancelar", "Aplicar a capa 4##apply"},
+        {NotCached, false, "Cancel", "Download and apply##apply"},
+        {NotCached, true, "Cancelar", "Descargar y aplicar##apply"},
+        {StandAlone, false, "Close", nullptr},
+        {StandAlone, true, "Cerrar", nullptr},
+    };
+    const float pad = 2 * ImGui::GetStyle().FramePadding.x;
+    for (const auto& c : cases) {
+        App& a = c.situation == StandAlone ? open() : session();
+        a.spanish = c.spanish;
+        a.selected = "dust";
+        if (c.situation == Cached) a.cached.insert({"dust", 0});
+        if (c.situation == ApplyDownloadRunning) downloading({{"dust", 0, true}}, 0, 100);
+        frame();
+        ImGuiWindow* footer = child("footer");
+        ASSERT_NE(footer, nullptr);
+        const float rightEdge = footer->Pos.x + footer->Size.x - 12;
+        float next = 0;  // where the left button must end for the apply button to follow it
+        for (const char* label : {c.left, c.apply}) {
+            if (!label) continue;
+            const auto [lo, hi] = span(label);
+            ASSERT_GE(lo, 0) << label;
+            EXPECT_GE(hi - lo + 1, ImGui::CalcTextSize(label, nullptr, true).x + pad) << label;
+            EXPECT_LE(hi, rightEdge) << label;
+            EXPECT_GT(lo, next) << label;
+            next = hi;
+        }
+    }
 }
 
 TEST_F(FooterTest, StandAloneHasOnlyClose) {
