@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include <GLFW/glfw3.h>
 #include <imgui/backends/imgui_impl_glfw.h>
@@ -15,7 +17,9 @@
 #include "api/http.h"
 #include "app/app.h"
 #include "app/look.h"
+#include "frame_pacing.h"
 #include "gl_textures.h"
+#include "input_queue.h"
 
 namespace {
 
@@ -25,6 +29,7 @@ constexpr const char* kFontDir = "/usr/share/fonts/truetype/liberation/";
 
 App* gApp = nullptr;
 GLFWwindow* gWindow = nullptr;
+InputQueue gInput;
 
 // Ends at once: worker threads may be mid-download, and nothing they hold needs saving.
 [[noreturn]] void quit() {
@@ -50,9 +55,35 @@ void centreWindow(GLFWwindow* window, int w, int h) {
     glfwSetWindowPos(window, x + (aw - w) / 2, y + (ah - h) / 2);
 }
 
+// These replace the backend's own: it writes Dear ImGui's key and button state as events come,
+// so a press and release within one frame cancel out. Focus and pointer enter/leave stay its own.
+void queueInput(GLFWwindow* window) {
+    glfwSetKeyCallback(window, [](GLFWwindow*, int key, int, int action, int) {
+        if (action != GLFW_REPEAT) gInput.events.push_back({InputEvent::Key, key, action == GLFW_PRESS, {}});
+    });
+    glfwSetCharCallback(window, [](GLFWwindow*, unsigned c) {
+        gInput.events.push_back({InputEvent::Char, static_cast<int>(c), false, {}});
+    });
+    glfwSetMouseButtonCallback(window, [](GLFWwindow*, int button, int action, int) {
+        gInput.events.push_back({InputEvent::Button, button, action == GLFW_PRESS, {}});
+    });
+    glfwSetCursorPosCallback(window, [](GLFWwindow*, double x, double y) {
+        gInput.events.push_back({InputEvent::Pointer, 0, false, ImVec2(float(x), float(y))});
+    });
+    glfwSetScrollCallback(window, [](GLFWwindow*, double x, double y) {
+        gInput.events.push_back({InputEvent::Scroll, 0, false, ImVec2(float(x), float(y))});
+    });
+}
+
 void frame(GLFWwindow* window) {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
+    // The backend has just read the pointer and buttons as they are now; the queue hands over what
+    // happened in order instead, and only the backend knows when the pointer has left the window.
+    ImGuiIO& io = ImGui::GetIO();
+    const bool pointerAway = !ImGui::IsMousePosValid(&io.MousePos);
+    applyInput(gInput, io);
+    if (pointerAway) io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
     ImGui::NewFrame();
     gApp->draw();
     ImGui::Render();
@@ -111,6 +142,7 @@ int main(int argc, char** argv) {
     if (!ImGui_ImplGlfw_InitForOpenGL(gWindow, true) || !ImGui_ImplOpenGL3_Init("#version 330 core")) {
         return noGpu();
     }
+    queueInput(gWindow);
 
     httpInit();
     Platform platform;
@@ -123,10 +155,12 @@ int main(int argc, char** argv) {
     glfwShowWindow(gWindow);
     glfwFocusWindow(gWindow);
     const long limit = frameLimit();
+    FramePacer pacer;
     for (long n = 1;; ++n) {
         glfwPollEvents();
         if (glfwWindowShouldClose(gWindow)) quit();
         frame(gWindow);
         if (gApp->state == 1 || n == limit) quit();
+        std::this_thread::sleep_until(paceFrame(pacer, FrameClock::now()));
     }
 }
