@@ -178,21 +178,52 @@ TEST_F(Parity, ExtremePlacementsAgree) {
     }
 }
 
+// Each stack of settings has its own compiled pipeline: a render after any one setting changed
+// must not reuse the pipeline of the stack before.
+TEST_F(Parity, OneSettingChangedBetweenRendersIsFollowed) {
+    const struct {
+        const char* name;
+        Tweak tweak;
+    } steps[] = {
+        {"plain", [](zve::LayerParams&) {}},
+        {"blend", [](zve::LayerParams& p) { p.blend = 7; }},
+        {"blend out of range", [](zve::LayerParams& p) { p.blend = 13; }},
+        {"tile", [](zve::LayerParams& p) { p.tile = true; }},
+        {"gamma", [](zve::LayerParams& p) { p.gamma = 1.4f; }},
+        {"saturation", [](zve::LayerParams& p) { p.saturation = 0.2f; }},
+        {"tint", [](zve::LayerParams& p) { p.tintAmount = 0.6f, p.tintR = 0.1f; }},
+        {"shadows", [](zve::LayerParams& p) { p.protectShadows = 0.5f; }},
+        {"highlights", [](zve::LayerParams& p) { p.protectHighlights = 0.5f; }},
+        {"plain again", [](zve::LayerParams&) {}},
+    };
+    zvg::MetalState state;
+    for (const auto& step : steps) {
+        // The changed layer sits between two others, so a mode must reach its own layer.
+        const Stack st = stackOf(kOffsetScene, {[](zve::LayerParams& p) { p.blend = 2; }, step.tweak,
+                                                [](zve::LayerParams& p) { p.blend = 1, p.opacity = 0.5f; }});
+        compare(kOffsetScene, st.layers, step.name, &state);
+    }
+    EXPECT_EQ(state.pipelines.size(), std::size(steps) - 1);
+}
+
 // The group shares out the filling of the layers' tone tables; with fewer threads than table
 // entries each thread must fill several.
 TEST_F(Parity, GroupsSmallerThanTheToneTableFillItWhole) {
-    zvg::ComputeDevice device;
-    ASSERT_TRUE(zvg::queueDevice(cl.queue, device));
-    zvg::ComputePipeline pipeline;
-    std::string err;
-    ASSERT_TRUE(zvg::newPipeline(device, zvg::kernelSource(), "zorvel", pipeline, err)) << err;
-    pipeline.executionWidth = 8;
-    pipeline.maxThreadsPerGroup = 24;  // groups of 8 x 3
-    zvg::MetalState state;
-    state.pipelines.emplace(device, pipeline);
     const Stack st = stackOf(kOffsetScene, {[](zve::LayerParams& p) { p.gamma = 1.9f; },
                                             [](zve::LayerParams& p) { p.contrast = 0.6f, p.blend = 1; },
                                             [](zve::LayerParams& p) { p.invert = true, p.blend = 9; }});
+    zvg::PipelineKey key;
+    ASSERT_TRUE(zvg::queueDevice(cl.queue, key.device));
+    for (const zve::PreparedLayer& layer : st.layers) key.modes.push_back(zvg::layerMode(zvg::toGpu(layer)));
+    zvg::ComputePipeline pipeline;
+    std::string err;
+    ASSERT_TRUE(zvg::newPipeline(key.device, zvg::specialisedSource(zvg::kernelSource(), key.modes), "zorvel",
+                                 pipeline, err))
+        << err;
+    pipeline.executionWidth = 8;
+    pipeline.maxThreadsPerGroup = 24;  // groups of 8 x 3
+    zvg::MetalState state;
+    state.pipelines.push_front({key, pipeline});
     compare(kOffsetScene, st.layers, "small groups", &state);
 }
 

@@ -215,6 +215,46 @@ TEST_F(TextureCache, ANewDecodeIsUploadedAgain) {
     EXPECT_EQ(state.textures.front().uid, t.uid);
 }
 
+// One pipeline per stack of layer modes, the least recently used dropped past the bound.
+TEST_F(RenderMetal, KeepsThePipelinesOfTheMostRecentlyUsedStacks) {
+    zvg::MetalState state;
+    const std::string source = zvg::kernelSource();
+    const zve::Texture t = noiseTexture(16, 16, 4);
+    const std::vector<float> src = zvtest::sourceFrame(kOffsetScene, 8);
+    // Blend modes 0 to 12 and out of range, then tiled: more stacks than the bound.
+    const auto stack = [&](size_t i) {
+        std::vector<zve::PreparedLayer> layers{plainLayer(t)};
+        layers[0].params.blend = static_cast<int32_t>(i % 14);
+        layers[0].params.tile = i >= 14;
+        return layers;
+    };
+    const auto render = [&](size_t i) {
+        const std::vector<zve::PreparedLayer> layers = stack(i);
+        const zvtest::GpuRun run = zvtest::runGpu(cl, kOffsetScene, src, withState(state, source, layers));
+        EXPECT_TRUE(run.ok) << i << ": " << run.err;
+        return run.dst;
+    };
+    const auto cached = [&](size_t i) {
+        return std::count_if(state.pipelines.begin(), state.pipelines.end(), [&](const zvg::MetalPipeline& p) {
+            return p.key.modes == std::vector<uint32_t>{zvg::layerMode(zvg::toGpu(stack(i)[0]))};
+        });
+    };
+
+    const std::vector<float> firstRender = render(0);
+    for (size_t i = 1; i < zvg::kMaxGpuPipelines; ++i) render(i);
+    ASSERT_EQ(state.pipelines.size(), zvg::kMaxGpuPipelines);
+    // Used again, the oldest moves to the front without a new build.
+    const void* firstPipeline = state.pipelines.back().pipeline.state;
+    EXPECT_EQ(render(0), firstRender);
+    EXPECT_EQ(state.pipelines.front().pipeline.state, firstPipeline);
+
+    render(zvg::kMaxGpuPipelines);
+    EXPECT_EQ(state.pipelines.size(), zvg::kMaxGpuPipelines);
+    EXPECT_EQ(cached(zvg::kMaxGpuPipelines), 1);
+    EXPECT_EQ(cached(1), 0);  // now the least recently used
+    EXPECT_EQ(cached(0), 1);
+}
+
 // Resources belong to an OpenCL context, so each context counts as a device of its own.
 TEST(Devices, EachGetsItsOwnPipelineAndUploads) {
     zvtest::ClQueue first, second;

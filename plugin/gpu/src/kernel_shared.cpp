@@ -5,6 +5,16 @@ namespace zvg {
 // Written in the subset that Metal Shading Language and OpenCL C share. Channels go through
 // separate calls rather than arrays or loops: on some GPUs those spill to slow memory.
 const char* const kKernelRecord = R"CL(
+// A layer's mode word, a constant of each pipeline: which blend mode and which branches the
+// layer takes. The host packs it (zvg::layerMode).
+#define ZV_BLEND(m) ((m) & 15)
+#define ZV_TILE(m) (((m) >> 4) & 1)
+#define ZV_USE_LUT(m) (((m) >> 5) & 1)
+#define ZV_SATURATE(m) (((m) >> 6) & 1)
+#define ZV_TINT(m) (((m) >> 7) & 1)
+#define ZV_SHADOWS(m) (((m) >> 8) & 1)
+#define ZV_HIGHLIGHTS(m) (((m) >> 9) & 1)
+
 typedef struct {
     zv_i64 ux; zv_i64 uy; zv_i64 u0;
     zv_i64 vx; zv_i64 vy; zv_i64 v0;
@@ -26,13 +36,13 @@ ZV_FN float zv_edge(float e0, float e1, float x)
     return t * t * (3.0f - 2.0f * t);
 }
 
-ZV_FN float zv_mask(float luma, float shadows, float highlights, float softness)
+ZV_FN float zv_mask(int mode, float luma, float shadows, float highlights, float softness)
 {
     float l = zv_c01(luma);
     float k = 0.5f * zv_c01(softness);
     float m = 1.0f;
-    if (shadows > 0.0f) m = zv_edge(shadows - k, shadows, l);
-    if (highlights > 0.0f) {
+    if (ZV_SHADOWS(mode)) m = zv_edge(shadows - k, shadows, l);
+    if (ZV_HIGHLIGHTS(mode)) {
         float u = 1.0f - highlights;
         m = m * (1.0f - zv_edge(u, u + k, l));
     }
@@ -71,9 +81,9 @@ ZV_FN float zv_blend(int mode, float a, float b)
 }
 
 // The table only when gamma is not 1: random-order table reads are slow on integrated GPUs.
-ZV_FN float zv_tone(ZV_DEVICE ZvLayer* L, uint code)
+ZV_FN float zv_tone(ZV_DEVICE ZvLayer* L, int mode, uint code)
 {
-    if (L->useLut) return L->lut[code];
+    if (ZV_USE_LUT(mode)) return L->lut[code];
     return zv_c01(zv_c01((float)code * L->toneMul + L->toneAdd) * L->conMul + L->conAdd);
 }
 
@@ -106,17 +116,20 @@ ZV_FN int zv_wrapNext(int i, int w, int n, int tile)
     return zv_wrap(i + 1, n, 0);
 }
 
-ZV_FN void zv_layer(ZV_DEVICE ZvLayer* L, ZV_DEVICE uint* t, ZV_SHARED float* tone, int px, int py, float l0,
-                    ZV_LOCAL float* r, ZV_LOCAL float* g, ZV_LOCAL float* b)
+// mode is a constant of the pipeline, so each layer stack compiles without a switch or
+// branches on the layer's settings.
+ZV_FN void zv_layer(ZV_DEVICE ZvLayer* L, int mode, ZV_DEVICE uint* t, ZV_SHARED float* tone, int px, int py,
+                    float l0, ZV_LOCAL float* r, ZV_LOCAL float* g, ZV_LOCAL float* b)
 {
+    const int tile = ZV_TILE(mode);
     const zv_i64 one = (zv_i64)1 << 32;
     zv_i64 hx = 2 * (zv_i64)px + 1;
     zv_i64 hy = 2 * (zv_i64)py + 1;
     zv_i64 u = L->ux * hx + L->uy * hy + L->u0;
     zv_i64 v = L->vx * hx + L->vy * hy + L->v0;
-    if (!L->tile && (u < 0 || v < 0 || u >= (zv_i64)L->w * one || v >= (zv_i64)L->h * one)) return;
+    if (!tile && (u < 0 || v < 0 || u >= (zv_i64)L->w * one || v >= (zv_i64)L->h * one)) return;
 
-    float weight = L->opacity * zv_mask(l0, L->protectShadows, L->protectHighlights, L->softness);
+    float weight = L->opacity * zv_mask(mode, l0, L->protectShadows, L->protectHighlights, L->softness);
     if (weight <= 0.0f) return;
 
     zv_i64 fu = u - (one >> 1);
@@ -126,10 +139,10 @@ ZV_FN void zv_layer(ZV_DEVICE ZvLayer* L, ZV_DEVICE uint* t, ZV_SHARED float* to
     float ax = (float)(uint)(fu & 0xFFFFFFFF) * 2.3283064365386963e-10f;
     float ay = (float)(uint)(fv & 0xFFFFFFFF) * 2.3283064365386963e-10f;
 
-    int x0 = zv_wrap(ix, L->w, L->tile);
-    int x1 = zv_wrapNext(ix, x0, L->w, L->tile);
-    int r0 = zv_wrap(iy, L->h, L->tile);
-    int r1 = zv_wrapNext(iy, r0, L->h, L->tile);
+    int x0 = zv_wrap(ix, L->w, tile);
+    int x1 = zv_wrapNext(ix, x0, L->w, tile);
+    int r0 = zv_wrap(iy, L->h, tile);
+    int r1 = zv_wrapNext(iy, r0, L->h, tile);
     uint p00 = t[r0 * L->w + x0];
     uint p10 = t[r0 * L->w + x1];
     uint p01 = t[r1 * L->w + x0];
@@ -139,22 +152,22 @@ ZV_FN void zv_layer(ZV_DEVICE ZvLayer* L, ZV_DEVICE uint* t, ZV_SHARED float* to
     float cg = zv_tap(tone, p00, p10, p01, p11, 8u, ax, ay);
     float cb = zv_tap(tone, p00, p10, p01, p11, 16u, ax, ay);
 
-    if (L->saturation != 1.0f) {
+    if (ZV_SATURATE(mode)) {
         float ls = zv_luma(cr, cg, cb);
         cr = zv_c01(ls + (cr - ls) * L->saturation);
         cg = zv_c01(ls + (cg - ls) * L->saturation);
         cb = zv_c01(ls + (cb - ls) * L->saturation);
     }
-    if (L->tintAmount > 0.0f) {
+    if (ZV_TINT(mode)) {
         float lt = zv_luma(cr, cg, cb);
         cr = cr + (lt * L->tintR - cr) * L->tintAmount;
         cg = cg + (lt * L->tintG - cg) * L->tintAmount;
         cb = cb + (lt * L->tintB - cb) * L->tintAmount;
     }
 
-    *r = *r + (zv_blend(L->blend, *r, cr) - *r) * weight;
-    *g = *g + (zv_blend(L->blend, *g, cg) - *g) * weight;
-    *b = *b + (zv_blend(L->blend, *b, cb) - *b) * weight;
+    *r = *r + (zv_blend(ZV_BLEND(mode), *r, cr) - *r) * weight;
+    *g = *g + (zv_blend(ZV_BLEND(mode), *g, cg) - *g) * weight;
+    *b = *b + (zv_blend(ZV_BLEND(mode), *b, cb) - *b) * weight;
 }
 )CL";
 
@@ -162,9 +175,10 @@ ZV_FN void zv_layer(ZV_DEVICE ZvLayer* L, ZV_DEVICE uint* t, ZV_SHARED float* to
 const char* const kKernelBody = R"CL(
     // Each layer's 256 tone values once per group instead of twelve times per pixel: every
     // thread fills a share, so the bounds check waits until all have passed the barrier.
-    const int n = g[8];
+    const int n = ZV_COUNT;
+    const int modes[8] = {ZV_MODE0, ZV_MODE1, ZV_MODE2, ZV_MODE3, ZV_MODE4, ZV_MODE5, ZV_MODE6, ZV_MODE7};
     for (int k = 0; k < n; ++k)
-        for (int c = lid; c < 256; c += lsize) tones[k * 256 + c] = zv_tone(&L[k], (uint)c);
+        for (int c = lid; c < 256; c += lsize) tones[k * 256 + c] = zv_tone(&L[k], modes[k], (uint)c);
     ZV_BARRIER;
 
     if (gx >= g[0] || gy >= g[1]) return;
@@ -177,14 +191,14 @@ const char* const kKernelBody = R"CL(
     float green = src[si + 1];
     float blue = src[si + 2];
     const float l0 = zv_luma(red, green, blue);
-    if (n > 0) zv_layer(&L[0], t0, tones, px, py, l0, &red, &green, &blue);
-    if (n > 1) zv_layer(&L[1], t1, tones + 256, px, py, l0, &red, &green, &blue);
-    if (n > 2) zv_layer(&L[2], t2, tones + 512, px, py, l0, &red, &green, &blue);
-    if (n > 3) zv_layer(&L[3], t3, tones + 768, px, py, l0, &red, &green, &blue);
-    if (n > 4) zv_layer(&L[4], t4, tones + 1024, px, py, l0, &red, &green, &blue);
-    if (n > 5) zv_layer(&L[5], t5, tones + 1280, px, py, l0, &red, &green, &blue);
-    if (n > 6) zv_layer(&L[6], t6, tones + 1536, px, py, l0, &red, &green, &blue);
-    if (n > 7) zv_layer(&L[7], t7, tones + 1792, px, py, l0, &red, &green, &blue);
+    if (n > 0) zv_layer(&L[0], ZV_MODE0, t0, tones, px, py, l0, &red, &green, &blue);
+    if (n > 1) zv_layer(&L[1], ZV_MODE1, t1, tones + 256, px, py, l0, &red, &green, &blue);
+    if (n > 2) zv_layer(&L[2], ZV_MODE2, t2, tones + 512, px, py, l0, &red, &green, &blue);
+    if (n > 3) zv_layer(&L[3], ZV_MODE3, t3, tones + 768, px, py, l0, &red, &green, &blue);
+    if (n > 4) zv_layer(&L[4], ZV_MODE4, t4, tones + 1024, px, py, l0, &red, &green, &blue);
+    if (n > 5) zv_layer(&L[5], ZV_MODE5, t5, tones + 1280, px, py, l0, &red, &green, &blue);
+    if (n > 6) zv_layer(&L[6], ZV_MODE6, t6, tones + 1536, px, py, l0, &red, &green, &blue);
+    if (n > 7) zv_layer(&L[7], ZV_MODE7, t7, tones + 1792, px, py, l0, &red, &green, &blue);
 
     dst[di] = red;
     dst[di + 1] = green;

@@ -11,21 +11,30 @@ namespace zvg {
 
 namespace {
 
-// The device's pipeline, built on first use; null when its build failed, now or before.
-const ComputePipeline* pipelineFor(MetalState& s, const ComputeDevice& device, const std::string& source,
+// The key's pipeline, built on first use; null when a build on the device failed, now or before.
+const ComputePipeline* pipelineFor(MetalState& s, const PipelineKey& key, const std::string& source,
                                    std::string& err) {
-    auto it = s.pipelines.find(device);
-    if (it == s.pipelines.end()) {
-        ComputePipeline pipeline;
-        std::string reason;
-        std::optional<ComputePipeline> built;
-        if (newPipeline(device, source, "zorvel", pipeline, reason))
-            built = pipeline;
-        else
-            err = "Metal build " + (reason.empty() ? std::string("?") : reason);
-        it = s.pipelines.emplace(device, built).first;
+    if (s.failedBuilds.count(key.device) > 0) return nullptr;
+    auto hit = std::find_if(s.pipelines.begin(), s.pipelines.end(),
+                            [&](const MetalPipeline& e) { return e.key == key; });
+    if (hit != s.pipelines.end()) {
+        s.pipelines.splice(s.pipelines.begin(), s.pipelines, hit);
+        return &hit->pipeline;
     }
-    return it->second ? &*it->second : nullptr;
+    ComputePipeline pipeline;
+    std::string reason;
+    if (!newPipeline(key.device, specialisedSource(source, key.modes), "zorvel", pipeline, reason)) {
+        err = "Metal build " + (reason.empty() ? std::string("?") : reason);
+        s.failedBuilds.insert(key.device);
+        return nullptr;
+    }
+    s.pipelines.push_front({key, pipeline});
+    // Work already enqueued keeps a released pipeline until it has run.
+    while (s.pipelines.size() > kMaxGpuPipelines) {
+        releasePipeline(s.pipelines.back().pipeline);
+        s.pipelines.pop_back();
+    }
+    return &s.pipelines.front().pipeline;
 }
 
 // The texture's buffer on the device, uploaded on a miss; null when it cannot be made.
@@ -95,8 +104,7 @@ bool encode(void* queue, const ComputeDevice& device, const ComputePipeline& pip
 
 MetalState::~MetalState() {
     for (MetalTex& t : textures) releaseBuffer(t.buffer);
-    for (auto& [device, pipeline] : pipelines)
-        if (pipeline) releasePipeline(*pipeline);
+    for (MetalPipeline& p : pipelines) releasePipeline(p.pipeline);
 }
 
 bool renderMetalWith(MetalState& s, const std::string& kernelSource, void* queue,
@@ -111,22 +119,26 @@ bool renderMetalWith(MetalState& s, const std::string& kernelSource, void* queue
         err = "too many layers";
         return false;
     }
-    const ComputePipeline* pipeline = pipelineFor(s, device, kernelSource, err);
+    std::vector<GpuLayer> records;
+    records.reserve(std::max<size_t>(1, layers.size()));
+    PipelineKey key{device, {}};
+    for (const zve::PreparedLayer& layer : layers) {
+        records.push_back(toGpu(layer));
+        key.modes.push_back(layerMode(records.back()));
+    }
+    const ComputePipeline* pipeline = pipelineFor(s, key, kernelSource, err);
     if (!pipeline) {
         if (err.empty()) err = "Metal kernel unavailable";
         return false;
     }
 
     std::array<void*, kMaxGpuLayers> slots{};
-    std::vector<GpuLayer> records;
-    records.reserve(std::max<size_t>(1, layers.size()));
     for (size_t i = 0; i < layers.size(); ++i) {
         slots[i] = textureBuffer(s, device, *layers[i].texture);
         if (!slots[i]) {
             err = "Metal out of memory";
             return false;
         }
-        records.push_back(toGpu(layers[i]));
     }
     trimTextures(s);
     // The record buffer is never empty, even with nothing to apply.

@@ -5,20 +5,29 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
-#include <map>
 #include <mutex>
-#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "zve/layer.h"
 #include "zvg/compute.h"
+#include "zvg/pipeline_key.h"
 #include "zvg/render_metal.h"
 
 namespace zvg {
 
 constexpr size_t kMaxGpuLayers = 8;
 constexpr size_t kMaxGpuTextures = 12;
+// Each distinct stack of layer settings compiles a pipeline of its own; these are enough for the
+// stacks a session goes back and forth between.
+constexpr size_t kMaxGpuPipelines = 16;
+
+// One compiled pipeline; owns it.
+struct MetalPipeline {
+    PipelineKey key;
+    ComputePipeline pipeline;
+};
 
 // One uploaded texture; owns its buffer.
 struct MetalTex {
@@ -34,8 +43,8 @@ struct MetalState {
     ~MetalState();
 
     std::mutex m;  // held for the whole of every render
-    // No pipeline: the build failed on that device and is not tried again.
-    std::map<ComputeDevice, std::optional<ComputePipeline>> pipelines;
+    std::list<MetalPipeline> pipelines;  // most recently used first
+    std::set<ComputeDevice> failedBuilds;  // a build failed there: the device is not tried again
     std::list<MetalTex> textures;  // most recently used first
 };
 

@@ -1,0 +1,30 @@
+#pragma once
+// What a compute pipeline is specialised for: the device and each layer's mode word, which the
+// kernel source receives as constants (ZV_COUNT, ZV_MODE0 to ZV_MODE7), the way Metal function
+// constants specialise a function. The compiler then drops every branch on a layer's settings.
+
+#include <compare>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "zvg/compute.h"
+#include "zvg/gpu_layer.h"
+
+namespace zvg {
+
+struct PipelineKey {
+    ComputeDevice device;
+    std::vector<uint32_t> modes;  // one per layer, in compositing order
+    auto operator<=>(const PipelineKey&) const = default;
+};
+
+// Bits 0 to 3 the blend mode (15 for one out of range), then one bit each for: tiles, reads the
+// tone table, saturation other than 1, tint above 0, shadows protected, highlights protected.
+// The kernel's ZV_BLEND, ZV_TILE and the others read them back.
+uint32_t layerMode(const GpuLayer& layer);
+
+// The kernel source with the modes defined in front of it.
+std::string specialisedSource(const std::string& source, const std::vector<uint32_t>& modes);
+
+}  // namespace zvg
