@@ -214,10 +214,11 @@ TEST_F(Parity, GroupsSmallerThanTheToneTableFillItWhole) {
                                             [](zve::LayerParams& p) { p.invert = true, p.blend = 9; }});
     zvg::PipelineKey key;
     ASSERT_TRUE(zvg::queueDevice(cl.queue, key.device));
+    key.span = zvg::pixelsPerThread(key.device);
     for (const zve::PreparedLayer& layer : st.layers) key.modes.push_back(zvg::layerMode(zvg::toGpu(layer)));
     zvg::ComputePipeline pipeline;
     std::string err;
-    ASSERT_TRUE(zvg::newPipeline(key.device, zvg::specialisedSource(zvg::kernelSource(), key.modes), "zorvel",
+    ASSERT_TRUE(zvg::newPipeline(key.device, zvg::specialisedSource(zvg::kernelSource(), key), "zorvel",
                                  pipeline, err))
         << err;
     pipeline.executionWidth = 8;

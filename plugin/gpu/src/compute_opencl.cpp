@@ -78,6 +78,14 @@ bool queueDevice(void* queue, ComputeDevice& device) {
     return true;
 }
 
+uint32_t pixelsPerThread(const ComputeDevice& device) {
+    cl_device_type type = 0;
+    const bool cpu = clGetDeviceInfo(deviceOf(device), CL_DEVICE_TYPE, sizeof type, &type, nullptr) == CL_SUCCESS &&
+                     (type & CL_DEVICE_TYPE_CPU) != 0;
+    // Two vectors of 8 lanes; runs of 64 measured slower.
+    return cpu ? 16 : 1;
+}
+
 bool newPipeline(const ComputeDevice& device, const std::string& source, const char* function,
                  ComputePipeline& pipeline, std::string& err) {
     const cl_device_id id = deviceOf(device);

@@ -127,10 +127,11 @@ ZV_FN void zv_layer(ZV_DEVICE ZvLayer* L, int mode, ZV_DEVICE uint* t, ZV_SHARED
     zv_i64 hy = 2 * (zv_i64)py + 1;
     zv_i64 u = L->ux * hx + L->uy * hy + L->u0;
     zv_i64 v = L->vx * hx + L->vy * hy + L->v0;
-    if (!tile && (u < 0 || v < 0 || u >= (zv_i64)L->w * one || v >= (zv_i64)L->h * one)) return;
-
+    const int outside = !tile && (u < 0 || v < 0 || u >= (zv_i64)L->w * one || v >= (zv_i64)L->h * one);
     float weight = L->opacity * zv_mask(mode, l0, L->protectShadows, L->protectHighlights, L->softness);
-    if (weight <= 0.0f) return;
+    // Computed either way and then kept or dropped, with no branch: a vectorising compiler
+    // keeps pixels in lanes. The clamped texel reads of a pixel outside stay in the texture.
+    const int skip = outside || weight <= 0.0f;
 
     zv_i64 fu = u - (one >> 1);
     zv_i64 fv = v - (one >> 1);
@@ -165,9 +166,12 @@ ZV_FN void zv_layer(ZV_DEVICE ZvLayer* L, int mode, ZV_DEVICE uint* t, ZV_SHARED
         cb = cb + (lt * L->tintB - cb) * L->tintAmount;
     }
 
-    *r = *r + (zv_blend(ZV_BLEND(mode), *r, cr) - *r) * weight;
-    *g = *g + (zv_blend(ZV_BLEND(mode), *g, cg) - *g) * weight;
-    *b = *b + (zv_blend(ZV_BLEND(mode), *b, cb) - *b) * weight;
+    const float nr = *r + (zv_blend(ZV_BLEND(mode), *r, cr) - *r) * weight;
+    const float ng = *g + (zv_blend(ZV_BLEND(mode), *g, cg) - *g) * weight;
+    const float nb = *b + (zv_blend(ZV_BLEND(mode), *b, cb) - *b) * weight;
+    *r = skip ? *r : nr;
+    *g = skip ? *g : ng;
+    *b = skip ? *b : nb;
 }
 )CL";
 
@@ -176,34 +180,42 @@ const char* const kKernelBody = R"CL(
     // Each layer's 256 tone values once per group instead of twelve times per pixel: every
     // thread fills a share, so the bounds check waits until all have passed the barrier.
     const int n = ZV_COUNT;
-    const int modes[8] = {ZV_MODE0, ZV_MODE1, ZV_MODE2, ZV_MODE3, ZV_MODE4, ZV_MODE5, ZV_MODE6, ZV_MODE7};
-    for (int k = 0; k < n; ++k)
-        for (int c = lid; c < 256; c += lsize) tones[k * 256 + c] = zv_tone(&L[k], modes[k], (uint)c);
+    for (int k = 0; k < n; ++k) {
+        const int mode = k == 0 ? ZV_MODE0 : k == 1 ? ZV_MODE1 : k == 2 ? ZV_MODE2 : k == 3 ? ZV_MODE3
+                       : k == 4 ? ZV_MODE4 : k == 5 ? ZV_MODE5 : k == 6 ? ZV_MODE6 : ZV_MODE7;
+        for (int c = lid; c < 256; c += lsize) tones[k * 256 + c] = zv_tone(&L[k], mode, (uint)c);
+    }
     ZV_BARRIER;
 
-    if (gx >= g[0] || gy >= g[1]) return;
-    const int px = g[2] + gx;
-    const int py = g[3] + gy;
-    const int si = (g[4] + gy * g[5] + gx) * 4;
-    const int di = (g[6] + gy * g[7] + gx) * 4;
+    if (gy >= g[1]) return;
+    // ZV_SPAN pixels of a row per thread (1 on a GPU): a loop the compiler can vectorise.
+    const int x0 = gx * ZV_SPAN;
+    const int end = min(ZV_SPAN, g[0] - x0);
+    for (int j = 0; j < end; ++j) {
+        const int x = x0 + j;
+        const int px = g[2] + x;
+        const int py = g[3] + gy;
+        const int si = (g[4] + gy * g[5] + x) * 4;
+        const int di = (g[6] + gy * g[7] + x) * 4;
 
-    float red = src[si];
-    float green = src[si + 1];
-    float blue = src[si + 2];
-    const float l0 = zv_luma(red, green, blue);
-    if (n > 0) zv_layer(&L[0], ZV_MODE0, t0, tones, px, py, l0, &red, &green, &blue);
-    if (n > 1) zv_layer(&L[1], ZV_MODE1, t1, tones + 256, px, py, l0, &red, &green, &blue);
-    if (n > 2) zv_layer(&L[2], ZV_MODE2, t2, tones + 512, px, py, l0, &red, &green, &blue);
-    if (n > 3) zv_layer(&L[3], ZV_MODE3, t3, tones + 768, px, py, l0, &red, &green, &blue);
-    if (n > 4) zv_layer(&L[4], ZV_MODE4, t4, tones + 1024, px, py, l0, &red, &green, &blue);
-    if (n > 5) zv_layer(&L[5], ZV_MODE5, t5, tones + 1280, px, py, l0, &red, &green, &blue);
-    if (n > 6) zv_layer(&L[6], ZV_MODE6, t6, tones + 1536, px, py, l0, &red, &green, &blue);
-    if (n > 7) zv_layer(&L[7], ZV_MODE7, t7, tones + 1792, px, py, l0, &red, &green, &blue);
+        float red = src[si];
+        float green = src[si + 1];
+        float blue = src[si + 2];
+        const float l0 = zv_luma(red, green, blue);
+        if (n > 0) zv_layer(&L[0], ZV_MODE0, t0, tones, px, py, l0, &red, &green, &blue);
+        if (n > 1) zv_layer(&L[1], ZV_MODE1, t1, tones + 256, px, py, l0, &red, &green, &blue);
+        if (n > 2) zv_layer(&L[2], ZV_MODE2, t2, tones + 512, px, py, l0, &red, &green, &blue);
+        if (n > 3) zv_layer(&L[3], ZV_MODE3, t3, tones + 768, px, py, l0, &red, &green, &blue);
+        if (n > 4) zv_layer(&L[4], ZV_MODE4, t4, tones + 1024, px, py, l0, &red, &green, &blue);
+        if (n > 5) zv_layer(&L[5], ZV_MODE5, t5, tones + 1280, px, py, l0, &red, &green, &blue);
+        if (n > 6) zv_layer(&L[6], ZV_MODE6, t6, tones + 1536, px, py, l0, &red, &green, &blue);
+        if (n > 7) zv_layer(&L[7], ZV_MODE7, t7, tones + 1792, px, py, l0, &red, &green, &blue);
 
-    dst[di] = red;
-    dst[di + 1] = green;
-    dst[di + 2] = blue;
-    dst[di + 3] = src[si + 3];
+        dst[di] = red;
+        dst[di + 1] = green;
+        dst[di + 2] = blue;
+        dst[di + 3] = src[si + 3];
+    }
 }
 )CL";
 

@@ -13,8 +13,10 @@ uint32_t layerMode(const GpuLayer& layer) {
            uint32_t{layer.protectShadows > 0.0f} << 8 | uint32_t{layer.protectHighlights > 0.0f} << 9;
 }
 
-std::string specialisedSource(const std::string& source, const std::vector<uint32_t>& modes) {
-    std::string prefix = "#define ZV_COUNT " + std::to_string(modes.size()) + "\n";
+std::string specialisedSource(const std::string& source, const PipelineKey& key) {
+    const std::vector<uint32_t>& modes = key.modes;
+    std::string prefix = "#define ZV_SPAN " + std::to_string(key.span) + "\n#define ZV_COUNT " +
+                         std::to_string(modes.size()) + "\n";
     for (size_t i = 0; i < kMaxGpuLayers; ++i)
         prefix += "#define ZV_MODE" + std::to_string(i) + " " + std::to_string(i < modes.size() ? modes[i] : 0u) +
                   "\n";

@@ -12,18 +12,18 @@ namespace zvg {
 namespace {
 
 // The key's pipeline, built on first use; null when a build on the device failed, now or before.
-const ComputePipeline* pipelineFor(MetalState& s, const PipelineKey& key, const std::string& source,
+const MetalPipeline* pipelineFor(MetalState& s, const PipelineKey& key, const std::string& source,
                                    std::string& err) {
     if (s.failedBuilds.count(key.device) > 0) return nullptr;
     auto hit = std::find_if(s.pipelines.begin(), s.pipelines.end(),
                             [&](const MetalPipeline& e) { return e.key == key; });
     if (hit != s.pipelines.end()) {
         s.pipelines.splice(s.pipelines.begin(), s.pipelines, hit);
-        return &hit->pipeline;
+        return &*hit;
     }
     ComputePipeline pipeline;
     std::string reason;
-    if (!newPipeline(key.device, specialisedSource(source, key.modes), "zorvel", pipeline, reason)) {
+    if (!newPipeline(key.device, specialisedSource(source, key), "zorvel", pipeline, reason)) {
         err = "Metal build " + (reason.empty() ? std::string("?") : reason);
         s.failedBuilds.insert(key.device);
         return nullptr;
@@ -34,7 +34,7 @@ const ComputePipeline* pipelineFor(MetalState& s, const PipelineKey& key, const 
         releasePipeline(s.pipelines.back().pipeline);
         s.pipelines.pop_back();
     }
-    return &s.pipelines.front().pipeline;
+    return &s.pipelines.front();
 }
 
 // The texture's buffer on the device, uploaded on a miss; null when it cannot be made.
@@ -73,7 +73,7 @@ size_t groupsFor(int32_t n, size_t per) {
     return n <= 0 ? 0 : (static_cast<size_t>(n) + per - 1) / per;
 }
 
-bool encode(void* queue, const ComputeDevice& device, const ComputePipeline& pipeline, const Frame& frame,
+bool encode(void* queue, const ComputeDevice& device, const MetalPipeline& pipeline, const Frame& frame,
             const std::vector<GpuLayer>& records, int32_t count,
             const std::array<void*, kMaxGpuLayers>& slots) {
     void* recordBuffer = newBuffer(device, records.data(), records.size() * sizeof(GpuLayer));
@@ -82,7 +82,7 @@ bool encode(void* queue, const ComputeDevice& device, const ComputePipeline& pip
         releaseBuffer(recordBuffer);
         return false;
     }
-    setPipeline(enc, pipeline);
+    setPipeline(enc, pipeline.pipeline);
     setBuffer(enc, frame.src, 0);
     setBuffer(enc, frame.dst, 1);
     setBuffer(enc, recordBuffer, 2);
@@ -92,9 +92,10 @@ bool encode(void* queue, const ComputeDevice& device, const ComputePipeline& pip
     // Every declared buffer must be bound, used or not.
     for (uint32_t i = 0; i < kMaxGpuLayers; ++i) setBuffer(enc, slots[i] ? slots[i] : recordBuffer, 4 + i);
 
-    const size_t tw = pipeline.executionWidth;
-    const size_t th = std::max<size_t>(1, pipeline.maxThreadsPerGroup / tw);
-    dispatchThreadgroups(enc, {groupsFor(frame.width, tw), groupsFor(frame.height, th), 1}, {tw, th, 1});
+    const size_t tw = pipeline.pipeline.executionWidth;
+    const size_t th = std::max<size_t>(1, pipeline.pipeline.maxThreadsPerGroup / tw);
+    const int32_t columns = static_cast<int32_t>(groupsFor(frame.width, pipeline.key.span));
+    dispatchThreadgroups(enc, {groupsFor(columns, tw), groupsFor(frame.height, th), 1}, {tw, th, 1});
     const bool ok = commit(enc);
     releaseBuffer(recordBuffer);
     return ok;
@@ -121,12 +122,12 @@ bool renderMetalWith(MetalState& s, const std::string& kernelSource, void* queue
     }
     std::vector<GpuLayer> records;
     records.reserve(std::max<size_t>(1, layers.size()));
-    PipelineKey key{device, {}};
+    PipelineKey key{device, pixelsPerThread(device), {}};
     for (const zve::PreparedLayer& layer : layers) {
         records.push_back(toGpu(layer));
         key.modes.push_back(layerMode(records.back()));
     }
-    const ComputePipeline* pipeline = pipelineFor(s, key, kernelSource, err);
+    const MetalPipeline* pipeline = pipelineFor(s, key, kernelSource, err);
     if (!pipeline) {
         if (err.empty()) err = "Metal kernel unavailable";
         return false;

@@ -38,6 +38,10 @@ struct GroupSize {
 
 bool queueDevice(void* queue, ComputeDevice& device);
 
+// Pixels each thread of the compositing kernel takes along its row: 1 on a GPU. A CPU device runs
+// a group's threads one after another, and a run of pixels gives its compiler a loop to vectorise.
+uint32_t pixelsPerThread(const ComputeDevice& device);
+
 // Compiles with IEEE arithmetic (no fast or relaxed math). On failure err holds the
 // compiler's message, or names the call that failed.
 bool newPipeline(const ComputeDevice& device, const std::string& source, const char* function,

@@ -1,7 +1,8 @@
 #pragma once
-// What a compute pipeline is specialised for: the device and each layer's mode word, which the
-// kernel source receives as constants (ZV_COUNT, ZV_MODE0 to ZV_MODE7), the way Metal function
-// constants specialise a function. The compiler then drops every branch on a layer's settings.
+// What a compute pipeline is specialised for: the device, the pixels per thread and each layer's
+// mode word, which the kernel source receives as constants (ZV_SPAN, ZV_COUNT, ZV_MODE0 to
+// ZV_MODE7), the way Metal function constants specialise a function. The compiler then drops
+// every branch on a layer's settings.
 
 #include <compare>
 #include <cstdint>
@@ -15,6 +16,7 @@ namespace zvg {
 
 struct PipelineKey {
     ComputeDevice device;
+    uint32_t span = 1;            // pixels per thread, pixelsPerThread of the device
     std::vector<uint32_t> modes;  // one per layer, in compositing order
     auto operator<=>(const PipelineKey&) const = default;
 };
@@ -24,7 +26,7 @@ struct PipelineKey {
 // The kernel's ZV_BLEND, ZV_TILE and the others read them back.
 uint32_t layerMode(const GpuLayer& layer);
 
-// The kernel source with the modes defined in front of it.
-std::string specialisedSource(const std::string& source, const std::vector<uint32_t>& modes);
+// The kernel source with the key's constants defined in front of it.
+std::string specialisedSource(const std::string& source, const PipelineKey& key);
 
 }  // namespace zvg
