@@ -81,7 +81,8 @@ Desktop::~Desktop() {
 }
 
 unsigned long Desktop::findWindow(pid_t pid, const std::string& title) const {
-    const auto out = xdotool("search --onlyvisible --pid " + std::to_string(pid) + " --name " + quoted("^" + title + "$"));
+    const auto out =
+        xdotool("search --onlyvisible --pid " + std::to_string(pid) + " --name " + quoted("^" + title + "$"));
     if (!out) return 0;
     std::istringstream in(*out);
     unsigned long window = 0;
@@ -116,7 +117,8 @@ int Desktop::countNear(unsigned long window, int x, int y, Rgb8 colour, int radi
 
 bool Desktop::pointAt(unsigned long window, float x, float y) const {
     const bool ok = xdotool("mousemove --window " + std::to_string(window) + " " + std::to_string(int(x)) + " " +
-                            std::to_string(int(y))).has_value();
+                            std::to_string(int(y)))
+                        .has_value();
     pause(kSettle);
     return ok;
 }
@@ -135,8 +137,6 @@ bool Desktop::type(const std::string& text) const {
     return ok;
 }
 
-bool Desktop::focus(unsigned long window) const {
-    return xdotool("windowfocus " + std::to_string(window)).has_value();
-}
+bool Desktop::focus(unsigned long window) const { return xdotool("windowfocus " + std::to_string(window)).has_value(); }
 
 }  // namespace zve2e

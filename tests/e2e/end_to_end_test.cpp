@@ -35,13 +35,13 @@ using zvplug::P;
 // Bounds for a loaded two-core machine; each is a limit, never a wait in itself.
 constexpr auto kStart = seconds(90);          // the explorer up, its window shown, the catalogue in
 constexpr auto kStep = seconds(15);           // one click or search to show on screen
-constexpr auto kSessionLimit = seconds(300);  // the watchdog's bound on a whole session
+constexpr auto kSessionLimit = seconds(300);  // the watchdog's bound on a whole session, below ctest's
 constexpr int kTries = 3;                     // a click that didn't show is repeated (only idempotent ones)
 
-const Rgb8 kAccent{224, 135, 58};    // selected card's outline, progress fill
+const Rgb8 kAccent{224, 135, 58};  // selected card's outline, progress fill
 const Rgb8 kCardFill{44, 44, 49};
 const Rgb8 kGridBg{29, 29, 32};
-const Rgb8 kToggleOn{217, 217, 222}; // the chosen quality segment
+const Rgb8 kToggleOn{217, 217, 222};  // the chosen quality segment
 
 const OfxRectI kBounds{0, 0, 192, 108};
 
@@ -113,9 +113,12 @@ protected:
                 type == "OfxParamTypePage")
                 continue;
             const zvhost::ParamValue v = host.value(name);
-            if (const auto* i = std::get_if<int>(&v)) out[name] = std::to_string(*i);
-            else if (const auto* d = std::get_if<double>(&v)) out[name] = std::to_string(*d);
-            else if (const auto* s = std::get_if<std::string>(&v)) out[name] = *s;
+            if (const auto* i = std::get_if<int>(&v))
+                out[name] = std::to_string(*i);
+            else if (const auto* d = std::get_if<double>(&v))
+                out[name] = std::to_string(*d);
+            else if (const auto* s = std::get_if<std::string>(&v))
+                out[name] = *s;
             else if (const auto* c = std::get_if<zvhost::Rgb>(&v))
                 out[name] = std::to_string(c->r) + "," + std::to_string(c->g) + "," + std::to_string(c->b);
         }
@@ -169,15 +172,18 @@ protected:
 
     // Waits for the plug-in's explorer to show its window with the catalogue's cards in it.
     void openWindow(const HostSession& session) {
-        const pid_t pid = session.explorerPid(kStart);
+        const auto end = Clock::now() + kStart;
+        const auto left = [&] { return end - Clock::now(); };
+        const pid_t pid = session.explorerPid(left());
         ASSERT_NE(pid, 0) << "the plug-in did not start " << explorerProgram();
-        ASSERT_TRUE(waitFor([&] { return (window = desktop.findWindow(pid, "zorvel")) != 0; }, kStart))
+        ASSERT_TRUE(waitFor([&] { return (window = desktop.findWindow(pid, "zorvel")) != 0; }, left()))
             << "no window of the explorer";
         int w = 0, h = 0;
         ASSERT_TRUE(desktop.size(window, w, h));
         layout = {float(w), float(h)};
-        ASSERT_TRUE(waitFor([&] { return server.hits("/v1/catalog") > 0; }, kStart)) << "the catalogue was never asked for";
-        ASSERT_TRUE(waitFor([&] { return shows(layout.card(0, catalogSize()).margin(), kCardFill); }, kStart))
+        ASSERT_TRUE(waitFor([&] { return server.hits("/v1/catalog") > 0; }, left()))
+            << "the catalogue was never asked for";
+        ASSERT_TRUE(waitFor([&] { return shows(layout.card(0, catalogSize()).margin(), kCardFill); }, left()))
             << "the grid never showed its cards";
     }
 
@@ -196,19 +202,24 @@ protected:
         desktop.focus(window);
         ASSERT_TRUE(desktop.type(query));
         ASSERT_TRUE(waitFor(
-            [&] { return shows(layout.card(n - 1, n).margin(), kCardFill) && shows(layout.card(n, n).margin(), kGridBg); },
+            [&] {
+                return shows(layout.card(n - 1, n).margin(), kCardFill) && shows(layout.card(n, n).margin(), kGridBg);
+            },
             kStep))
             << "the search \"" << query << "\" did not narrow the grid to " << n << " cards";
 
         card = layout.card(int(it - ids.begin()), n);
-        clickUntil(card.centreOfThumbnail(), [&] { return shows(card.topEdge(), kAccent); }, "the selection of " + id);
+        clickUntil(
+            card.centreOfThumbnail(), [&] { return shows(card.topEdge(), kAccent); }, "the selection of " + id);
         if (HasFatalFailure()) return;
-        clickUntil(card.toggleCentre(quality), [&] { return shows(card.toggleFill(quality), kToggleOn); },
-                   "the quality switch of " + id);
+        clickUntil(
+            card.toggleCentre(quality), [&] { return shows(card.toggleFill(quality), kToggleOn); },
+            "the quality switch of " + id);
     }
 
     void applyAndWaitForDownload(HostSession& session, const std::string& path) {
-        clickUntil(layout.applyButton(), [&] { return server.hits(path) > 0 || session.done(); }, "the download of " + path);
+        clickUntil(
+            layout.applyButton(), [&] { return server.hits(path) > 0 || session.done(); }, "the download of " + path);
     }
 
     Desktop desktop;
@@ -267,7 +278,8 @@ TEST_F(ExplorerEndToEnd, ChosenTextureDownloadsIn4KAndTheNextRenderCompositesIt)
     params.blend = int(zve::Blend::Add);
     params.fit = int(zve::Fit::Fit);
     const zvhost::HostImage after = render();
-    EXPECT_TRUE(sameBytes(after, zvrender::expectedCpu({{&texture, params}}, source, zvrender::untouchedFrame(kBounds), kBounds)));
+    EXPECT_TRUE(sameBytes(
+        after, zvrender::expectedCpu({{&texture, params}}, source, zvrender::untouchedFrame(kBounds), kBounds)));
     EXPECT_FALSE(sameBytes(after, before));
     EXPECT_TRUE(host.errors().empty()) << host.errors().front();
 }
@@ -280,7 +292,8 @@ TEST_F(ExplorerEndToEnd, CancelLeavesTheLayerAsItWas) {
         HostSession session(host, P(1, "choose"), explorerProgram(), kSessionLimit);
         ASSERT_NO_FATAL_FAILURE(openWindow(session));
         ASSERT_NO_FATAL_FAILURE(searchAndPick("grain", "grain_03", 1));
-        ASSERT_NO_FATAL_FAILURE(clickUntil(layout.cancelButton(), [&] { return session.done(); }, "the end of the explorer"));
+        ASSERT_NO_FATAL_FAILURE(clickUntil(
+            layout.cancelButton(), [&] { return session.done(); }, "the end of the explorer"));
         EXPECT_FALSE(session.watchdogFired()) << "the watchdog had to end the explorer";
         EXPECT_EQ(session.status(), kOfxStatOK);
     }
@@ -288,6 +301,7 @@ TEST_F(ExplorerEndToEnd, CancelLeavesTheLayerAsItWas) {
     EXPECT_EQ(layerValues(1), values);
     EXPECT_TRUE(sameBytes(render(), before));
     EXPECT_TRUE(host.messages().empty());
+    EXPECT_EQ(server.hits("/v1/textures/grain_03/4k"), 0);
     EXPECT_EQ(cacheFiles(), std::set<std::string>{"own_grain_1080.zvx"});
     EXPECT_TRUE(fs::is_empty(tmp)) << "the session folder was left behind";
     EXPECT_TRUE(host.errors().empty()) << host.errors().front();

@@ -32,8 +32,7 @@ std::vector<pid_t> childrenRunning(const fs::path& program) {
     return pids;
 }
 
-HostSession::HostSession(zvhost::Host& host, const std::string& button, const fs::path& explorer,
-                         Clock::duration limit)
+HostSession::HostSession(zvhost::Host& host, const std::string& button, const fs::path& explorer, Clock::duration limit)
     : explorer_(explorer) {
     call_ = std::thread([this, &host, button] {
         const OfxStatus status = host.pressButton(button);

@@ -3,6 +3,7 @@
 // in that call until its explorer ends, while the test drives the explorer's window.
 
 #include <sys/types.h>
+#include <testhost/host.h>
 
 #include <condition_variable>
 #include <filesystem>
@@ -10,8 +11,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <testhost/host.h>
 
 #include "desktop.h"
 
