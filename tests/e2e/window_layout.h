@@ -18,6 +18,7 @@ inline constexpr float kGridPadX = 12, kGridPadY = 10, kFooterPadX = 12, kFooter
 inline constexpr float kFrameH = 15 + 2 * 5;  // font size plus the frame padding above and below
 inline constexpr float kCardMinW = 178, kCardGap = 10, kScrollbarW = 12;
 inline constexpr float kThumbMargin = 6, kTextZoneH = 62, kTextTop = 5, kToggleW = 84, kToggleH = 20;
+// The footer buttons' least widths; they grow only for labels that don't fit, and the English ones do.
 inline constexpr float kApplyW = 170, kCancelW = 100, kButtonGap = 8;
 
 struct Card {
