@@ -81,16 +81,16 @@ void BM_AdjustedLayers(benchmark::State& state) {
     runRows(state, layers);
 }
 
-// The frame benchmark's stack on one thread: eight textures, the first layer as it comes, the
-// others turned by 15 degrees more each, tiled at 40 %, desaturated and tinted.
-void BM_FrameStack(benchmark::State& state) {
+// The frame benchmark's stack: eight textures, the first layer as it comes, the others turned
+// by 15 degrees more each, tiled at 40 %, desaturated and tinted.
+std::vector<zve::PreparedLayer> frameStack(int count) {
     static const std::vector<zve::Texture> textures = [] {
         std::vector<zve::Texture> all;
         for (uint32_t i = 1; i <= 8; ++i) all.push_back(noiseTexture(i));
         return all;
     }();
     std::vector<zve::PreparedLayer> layers;
-    for (int i = 1; i <= state.range(0); ++i) {
+    for (int i = 1; i <= count; ++i) {
         zve::LayerParams p;
         if (i > 1) {
             p.blend = i % 13;
@@ -102,7 +102,30 @@ void BM_FrameStack(benchmark::State& state) {
         }
         layers.push_back(zve::prepareLayer(textures[static_cast<size_t>(i - 1)], p, kWidth, kHeight));
     }
-    runRows(state, layers, noiseRow());
+    return layers;
+}
+
+void BM_FrameStack(benchmark::State& state) { runRows(state, frameStack(static_cast<int>(state.range(0))), noiseRow()); }
+
+// The frame stack on one thread in the plug-in's order: groups of 16 rows, 256-pixel strips of
+// every row of a group in turn. Rows go on down the frame, so texture lines come from memory.
+void BM_FrameStrips(benchmark::State& state) {
+    constexpr int32_t kGroup = 16, kStrip = 256;
+    const std::vector<zve::PreparedLayer> layers = frameStack(static_cast<int>(state.range(0)));
+    const std::vector<float> src = noiseRow();
+    std::vector<float> dst(src.size() * kGroup);
+    int32_t y = 0;
+    for (auto _ : state) {
+        for (int32_t x = 0; x < kWidth; x += kStrip) {
+            for (int32_t k = 0; k < kGroup; ++k) {
+                zve::renderRow(layers, src.data() + 4 * x, dst.data() + (static_cast<size_t>(k) * kWidth + x) * 4,
+                               y + k, x, x + kStrip);
+            }
+        }
+        benchmark::DoNotOptimize(dst.data());
+        y = (y + kGroup) % kHeight;
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth * kGroup);
 }
 
 BENCHMARK(BM_RowCopy);
@@ -111,6 +134,7 @@ BENCHMARK(BM_DefaultScreen);
 BENCHMARK(BM_AdjustedLayers)->Arg(1)->Arg(8);
 BENCHMARK(BM_FrameStack)->Arg(1)->Arg(8);
 BENCHMARK(BM_FrameStack)->Arg(8)->Threads(8)->UseRealTime();
+BENCHMARK(BM_FrameStrips)->Arg(1)->Arg(8);
 
 }  // namespace
 
