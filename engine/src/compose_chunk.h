@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "blend_inline.h"
+#include "chunk_scratch.h"
+#include "sample_avx512.h"
 #include "zve/layer.h"
 
 #define ZVE_INLINE [[gnu::always_inline]] inline
 
 namespace zve::detail {
-
-constexpr int32_t kChunk = 64;
 
 struct ChunkPixels {
     float rgb[3][kChunk];
@@ -48,17 +48,6 @@ ZVE_INLINE LayerRow layerRow(const PreparedLayer& l, double Y) {
     lr.weight = tonalMask(0.0f, p.protectShadows, p.protectHighlights, p.softness) * p.opacity;
     return lr;
 }
-
-struct LayerScratch {
-    double u[kChunk], v[kChunk];
-    float w[kChunk];
-    int32_t live[kChunk];
-    int32_t list[kChunk];
-    float fu[kChunk], fv[kChunk];
-    int32_t col0[kChunk], col1[kChunk];  // byte offsets within a texture row
-    int32_t row0[kChunk], row1[kChunk];
-    float s[3][kChunk];
-};
 
 ZVE_INLINE void loadChunk(const float* src, int32_t n, ChunkPixels& px) {
     for (int32_t i = 0; i < n; ++i) {
@@ -237,6 +226,8 @@ ZVE_INLINE void blendChunk(Blend mode, int32_t n, const LayerScratch& s, ChunkPi
     blendChunk<static_cast<Blend>(-1)>(n, s, px);
 }
 
+// Avx512: the sampler that forms sixteen pixels at once, for the AVX-512 build.
+template <bool Avx512>
 ZVE_INLINE void layerChunk(const LayerRow& lr, int32_t x, int32_t n, ChunkPixels& px, LayerScratch& s) {
     if (!lr.banded && lr.weight <= 0.0f) return;
     const int32_t count = coverChunk(lr, px, x, n, s);
@@ -247,12 +238,17 @@ ZVE_INLINE void layerChunk(const LayerRow& lr, int32_t x, int32_t n, ChunkPixels
     if (count < n) {
         for (float* channel : s.s) std::fill_n(channel, n, 0.0f);
     }
-    sampleChunk(*lr.layer, count, s);
+    if constexpr (Avx512) {
+        sampleChunkAvx512(*lr.layer, n, count, s);
+    } else {
+        sampleChunk(*lr.layer, count, s);
+    }
     adjustChunk(p, n, s);
     blendChunk(static_cast<Blend>(p.blend), n, s, px);
 }
 
 // Layers run over a chunk one after the other; the source luma stays that of the source.
+template <bool Avx512>
 ZVE_INLINE void composeRow(const std::vector<PreparedLayer>& layers, const float* src, float* dst, int32_t y,
                            int32_t x0, int32_t x1) {
     if (x1 <= x0) return;
@@ -267,7 +263,7 @@ ZVE_INLINE void composeRow(const std::vector<PreparedLayer>& layers, const float
     for (int32_t done = 0; done < total; done += kChunk) {
         const int32_t n = std::min(kChunk, total - done);
         loadChunk(src + 4 * static_cast<size_t>(done), n, px);
-        for (const PreparedLayer& l : layers) layerChunk(layerRow(l, Y), x0 + done, n, px, s);
+        for (const PreparedLayer& l : layers) layerChunk<Avx512>(layerRow(l, Y), x0 + done, n, px, s);
         storeChunk(px, n, dst + 4 * static_cast<size_t>(done));
     }
 }

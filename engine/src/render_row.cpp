@@ -8,19 +8,19 @@ namespace detail {
 
 void renderRowBaseline(const std::vector<PreparedLayer>& layers, const float* src, float* dst, int32_t y,
                        int32_t x0, int32_t x1) {
-    composeRow(layers, src, dst, y, x0, x1);
+    composeRow<false>(layers, src, dst, y, x0, x1);
 }
 
 // Vector and scalar instructions round alike and nothing is contracted, so both builds give the same bits.
 [[gnu::target("avx2")]] void renderRowAvx2(const std::vector<PreparedLayer>& layers, const float* src, float* dst,
                                            int32_t y, int32_t x0, int32_t x1) {
-    composeRow(layers, src, dst, y, x0, x1);
+    composeRow<false>(layers, src, dst, y, x0, x1);
 }
 
 // 512-bit vectors halve the vector work of a chunk where the cores run them at full width.
-[[gnu::target("avx512f,avx512vl,avx512bw,avx512dq,prefer-vector-width=512")]] void renderRowAvx512(
+[[gnu::target(ZVE_AVX512)]] void renderRowAvx512(
     const std::vector<PreparedLayer>& layers, const float* src, float* dst, int32_t y, int32_t x0, int32_t x1) {
-    composeRow(layers, src, dst, y, x0, x1);
+    composeRow<true>(layers, src, dst, y, x0, x1);
 }
 
 bool cpuHasAvx2() {
