@@ -87,9 +87,16 @@ bool decodeJpeg(const uint8_t* data, size_t size, Texture& out, std::string& err
         err = "bad DHT header";
         return false;
     }
+    int w = 0, h = 0, channels = 0;
+    // The decoder allocates for the frame header's size before it reads a single block, so a few
+    // bytes can demand gigabytes. Reading the header alone allocates nothing of that size.
+    if (stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &channels) &&
+        (w > kMaxTextureSide || h > kMaxTextureSide)) {
+        err = "image too large";
+        return false;
+    }
     // The reason is per thread and only set on failure: clear it so an old one is not reported.
     stbi__g_failure_reason = nullptr;
-    int w = 0, h = 0, channels = 0;
     stbi_uc* rgb = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 3);
     if (!rgb) {
         const char* reason = stbi_failure_reason();

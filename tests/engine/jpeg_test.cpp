@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "crafted_jpeg.h"
 #include "image_fixtures.h"
 #include "zve/texture.h"
 
@@ -101,6 +102,36 @@ TEST(DecodeJpeg, OversizedHuffmanTableIsRejected) {
     png.insert(png.end(), 16, 0xFF);
     EXPECT_FALSE(zve::decodeJpeg(png.data(), png.size(), t, err));
     EXPECT_EQ(err, "unknown image type");
+}
+
+// The frame header's size is checked before the decoder allocates for it: a 141-byte file that
+// declares 16000x16000 would otherwise decode to 768 MB.
+TEST(DecodeJpeg, SidesOver8192AreRefusedBeforeDecoding) {
+    const struct {
+        uint16_t width, height;
+        bool decodes;
+    } cases[] = {
+        {8192, 8, true}, {8, 8192, true}, {8193, 8, false}, {8, 8193, false}, {16000, 16000, false},
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> jpeg = zvtest::jpegDeclaring(c.width, c.height);
+        zve::Texture t;
+        t.width = 1;
+        t.height = 1;
+        t.pixels = {1, 2, 3};
+        const zve::Texture before = t;
+        std::string err;
+        const bool decoded = zve::decodeJpeg(jpeg.data(), jpeg.size(), t, err);
+        EXPECT_EQ(decoded, c.decodes) << c.width << "x" << c.height << ": " << err;
+        if (c.decodes) {
+            EXPECT_EQ(t.width, c.width);
+            EXPECT_EQ(t.height, c.height);
+        } else {
+            EXPECT_EQ(err, "image too large") << c.width << "x" << c.height;
+            EXPECT_EQ(t.pixels, before.pixels);
+            EXPECT_EQ(t.uid, before.uid);
+        }
+    }
 }
 
 std::string failureReason(const std::vector<uint8_t>& bytes) {

@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include "app_fixture.h"
+#include "crafted_jpeg.h"
 
 namespace fs = std::filesystem;
 using namespace zvtest;
@@ -63,20 +64,27 @@ TEST_F(AppTest, AThumbnailIsRetriedOnceAfterAFailure) {
 }
 
 TEST_F(AppTest, ACachedThumbnailThatDoesNotDecodeStaysAndIsNotFetched) {
-    App& a = started();
-    const TextureInfo grain = *a.find("grain");
-    const fs::path file = home.appDir() / "thumbs" / ("grain_" + grain.qualities[1].sha256.substr(0, 12) + ".jpg");
-    {
-        std::ofstream(file, std::ios::binary | std::ios::trunc) << "broken";
+    const std::vector<uint8_t> bomb = jpegDeclaring(16000, 16000);
+    // Bytes that are no JPEG, and a few that declare 16000x16000 pixels.
+    for (const std::string& content : {std::string("broken"), std::string(bomb.begin(), bomb.end())}) {
+        SCOPED_TRACE(content.size());
+        App& a = started();
+        const TextureInfo grain = *a.find("grain");
+        const fs::path file =
+            home.appDir() / "thumbs" / ("grain_" + grain.qualities[1].sha256.substr(0, 12) + ".jpg");
+        {
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << content;
+        }
+        app.reset();
+        ASSERT_TRUE(server().reset());
+        App& b = started();
+        EXPECT_EQ(server().hits("/v1/thumbs/grain"), 0);
+        EXPECT_EQ(server().hits("/v1/thumbs/dust"), 0);
+        EXPECT_EQ(thumbOf(b, "grain"), nullptr);
+        EXPECT_EQ(b.thumbs.size(), 5u);
+        EXPECT_TRUE(fs::exists(file));
+        app.reset();
     }
-    app.reset();
-    ASSERT_TRUE(server().reset());
-    App& b = started();
-    EXPECT_EQ(server().hits("/v1/thumbs/grain"), 0);
-    EXPECT_EQ(server().hits("/v1/thumbs/dust"), 0);
-    EXPECT_EQ(thumbOf(b, "grain"), nullptr);
-    EXPECT_EQ(b.thumbs.size(), 5u);
-    EXPECT_TRUE(fs::exists(file));
 }
 
 TEST_F(AppTest, EntriesWithoutAUsableDigestGetNoThumbnailButAContinuation) {

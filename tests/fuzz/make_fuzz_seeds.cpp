@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "crafted_jpeg.h"
 #include "zvc/cache.h"
 #include "zvc/files.h"
 
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
     save(root / "jpeg/truncated.jpg", Bytes(tiny.begin(), tiny.begin() + long(tiny.size() / 2)));
     save(root / "jpeg/overfull_huffman.jpg", overfullHuffman(tiny));
     save(root / "jpeg/not_jpeg", text("GIF89a"));
+    save(root / "jpeg/bomb_16000x16000.jpg", zvtest::jpegDeclaring(16000, 16000));
 
     save(root / "catalog/valid.json", text(kCatalog));
     save(root / "catalog/odd_entries.json", text(kCatalogOddEntries));

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <thread>
 
+#include "crafted_jpeg.h"
 #include "render_fixture.h"
 #include "texture_cache.h"
 
@@ -90,6 +91,21 @@ TEST(TextureCache, LogsEachFailingKeyOnceUntilItLoads) {
 
     zvrender::cacheJpeg(home, "absent_tex", 0, 8, 8, 3);
     EXPECT_TRUE(getTexture("absent_tex", 0));
+}
+
+// A cache file of a few bytes that declares 16000x16000 pixels must not hold a render at gigabytes.
+TEST(TextureCache, AnOversizedTextureIsUnavailable) {
+    zvtest::TempHome home;
+    const std::vector<uint8_t> bomb = zvtest::jpegDeclaring(16000, 16000);
+    const auto file = home.appDir() / "cache" / "bomb_tex_1080.zvx";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << "ZVX1" << std::string(32, '\0') << std::string(bomb.begin(), bomb.end());
+
+    EXPECT_FALSE(getTexture("bomb_tex", 0));
+    const std::vector<std::string> lines = zvrender::linesStarting(zvplug::logMessages(home), "texture unavailable");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with("texture unavailable bomb_tex_1080@")) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with(": image too large")) << lines[0];
 }
 
 TEST(TextureCache, ConcurrentCallersShareOneDecode) {

@@ -63,6 +63,9 @@ struct LayerParams {
     bool tile = false;
 };
 
+// Textures come in 1080p and 4K; a larger side is refused before decoding with "image too large".
+inline constexpr int32_t kMaxTextureSide = 8192;
+
 // On failure the texture is left exactly as it was, uid included.
 bool decodeJpeg(const uint8_t* data, size_t size, Texture& out, std::string& err);
 bool loadJpegFile(const std::string& path, Texture& out, std::string& err);
