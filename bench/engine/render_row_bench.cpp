@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 
+#include "large_pages.h"
 #include "noise_texture.h"
 #include "zve/layer.h"
 
@@ -87,6 +88,8 @@ std::vector<zve::PreparedLayer> frameStack(int count) {
     static const std::vector<zve::Texture> textures = [] {
         std::vector<zve::Texture> all;
         for (uint32_t i = 1; i <= 8; ++i) all.push_back(noiseTexture(i));
+        // As the plug-in's decoded textures are held.
+        for (zve::Texture& t : all) zve::detail::preferLargePages(t.pixels);
         return all;
     }();
     std::vector<zve::PreparedLayer> layers;

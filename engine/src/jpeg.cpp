@@ -3,6 +3,7 @@
 #include <iterator>
 #include <memory>
 
+#include "large_pages.h"
 #include "zve/texture.h"
 
 // Static so the decoder cannot clash with another copy of stb_image in the same program.
@@ -105,6 +106,7 @@ bool decodeJpeg(const uint8_t* data, size_t size, Texture& out, std::string& err
     }
     const std::unique_ptr<stbi_uc, void (*)(void*)> owned(rgb, stbi_image_free);
     out.pixels.assign(rgb, rgb + static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+    detail::preferLargePages(out.pixels);
     out.width = w;
     out.height = h;
     out.uid = Texture::nextUid();
