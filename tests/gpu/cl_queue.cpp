@@ -2,36 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-
 namespace zvtest {
-
-namespace {
-
-// PoCL caches compiled kernels under the home folder unless told otherwise.
-class PoclCacheEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (std::getenv("POCL_CACHE_DIR")) return;
-        std::string tmpl = (std::filesystem::temp_directory_path() / "zvpocl.XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) std::abort();
-        dir_ = tmpl;
-        setenv("POCL_CACHE_DIR", dir_.c_str(), 1);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
-    }
-
-private:
-    std::string dir_;
-};
-
-const auto* const kPoclCache = ::testing::AddGlobalTestEnvironment(new PoclCacheEnvironment);
-
-}  // namespace
 
 ClQueue::ClQueue() {
     cl_platform_id platform = nullptr;
