@@ -99,12 +99,17 @@ ZV_FN float zv_tap(ZV_SHARED float* tone, uint p00, uint p10, uint p01, uint p11
     return top + (bottom - top) * ay;
 }
 
-// ((i % n) + n) % n with one division: integer division is slow on CPUs and has no vector form.
-ZV_FN int zv_wrap(int i, int n, int tile)
+// 2^32 / n rounded down, for zv_wrap; 0 for an empty side, which nothing reads.
+ZV_FN zv_i64 zv_inverse(int n) { return n > 0 ? ((zv_i64)1 << 32) / n : 0; }
+
+// ((i % n) + n) % n without a division: integer division has no vector form on CPUs and is slow
+// on GPUs. With inv = zv_inverse(n) the quotient is off by at most one either way.
+ZV_FN int zv_wrap(int i, int n, zv_i64 inv, int tile)
 {
     if (tile) {
-        int m = i % n;
-        return m < 0 ? m + n : m;
+        const int q = (int)(((zv_i64)i * inv) >> 32);
+        const int m = (int)((zv_i64)i - (zv_i64)q * n);
+        return m < 0 ? m + n : (m >= n ? m - n : m);
     }
     return i < 0 ? 0 : (i > n - 1 ? n - 1 : i);
 }
@@ -113,13 +118,15 @@ ZV_FN int zv_wrap(int i, int n, int tile)
 ZV_FN int zv_wrapNext(int i, int w, int n, int tile)
 {
     if (tile) return w + 1 == n ? 0 : w + 1;
-    return zv_wrap(i + 1, n, 0);
+    return zv_wrap(i + 1, n, 0, 0);
 }
 
 // mode is a constant of the pipeline, so each layer stack compiles without a switch or
 // branches on the layer's settings.
-ZV_FN void zv_layer(ZV_DEVICE ZvLayer* L, int mode, ZV_DEVICE uint* t, ZV_SHARED float* tone, int px, int py,
-                    float l0, ZV_LOCAL float* r, ZV_LOCAL float* g, ZV_LOCAL float* b)
+// inv: zv_inverse of the texture's width and height.
+ZV_FN void zv_layer(ZV_DEVICE ZvLayer* L, int mode, ZV_DEVICE uint* t, ZV_SHARED float* tone,
+                    ZV_SHARED zv_i64* inv, int px, int py, float l0, ZV_LOCAL float* r, ZV_LOCAL float* g,
+                    ZV_LOCAL float* b)
 {
     const int tile = ZV_TILE(mode);
     const zv_i64 one = (zv_i64)1 << 32;
@@ -140,9 +147,9 @@ ZV_FN void zv_layer(ZV_DEVICE ZvLayer* L, int mode, ZV_DEVICE uint* t, ZV_SHARED
     float ax = (float)(uint)(fu & 0xFFFFFFFF) * 2.3283064365386963e-10f;
     float ay = (float)(uint)(fv & 0xFFFFFFFF) * 2.3283064365386963e-10f;
 
-    int x0 = zv_wrap(ix, L->w, tile);
+    int x0 = zv_wrap(ix, L->w, inv[0], tile);
     int x1 = zv_wrapNext(ix, x0, L->w, tile);
-    int r0 = zv_wrap(iy, L->h, tile);
+    int r0 = zv_wrap(iy, L->h, inv[1], tile);
     int r1 = zv_wrapNext(iy, r0, L->h, tile);
     uint p00 = t[r0 * L->w + x0];
     uint p10 = t[r0 * L->w + x1];
@@ -175,11 +182,17 @@ ZV_FN void zv_layer(ZV_DEVICE ZvLayer* L, int mode, ZV_DEVICE uint* t, ZV_SHARED
 }
 )CL";
 
-// Follows the head, which defines gx and gy and binds src, dst, L, g and t0 to t7.
+// Follows the head, which defines gx, gy, lid and lsize, binds src, dst, L, g and t0 to t7, and
+// declares the group's tones and inverses.
 const char* const kKernelBody = R"CL(
-    // Each layer's 256 tone values once per group instead of twelve times per pixel: every
-    // thread fills a share, so the bounds check waits until all have passed the barrier.
+    // Each layer's 256 tone values once per group instead of twelve times per pixel, and the
+    // inverses of its sides: every thread fills a share, so the bounds check waits until all
+    // have passed the barrier.
     const int n = ZV_COUNT;
+    for (int k = lid; k < n; k += lsize) {
+        inverses[2 * k] = zv_inverse(L[k].w);
+        inverses[2 * k + 1] = zv_inverse(L[k].h);
+    }
     for (int k = 0; k < n; ++k) {
         const int mode = k == 0 ? ZV_MODE0 : k == 1 ? ZV_MODE1 : k == 2 ? ZV_MODE2 : k == 3 ? ZV_MODE3
                        : k == 4 ? ZV_MODE4 : k == 5 ? ZV_MODE5 : k == 6 ? ZV_MODE6 : ZV_MODE7;
@@ -202,14 +215,14 @@ const char* const kKernelBody = R"CL(
         float green = src[si + 1];
         float blue = src[si + 2];
         const float l0 = zv_luma(red, green, blue);
-        if (n > 0) zv_layer(&L[0], ZV_MODE0, t0, tones, px, py, l0, &red, &green, &blue);
-        if (n > 1) zv_layer(&L[1], ZV_MODE1, t1, tones + 256, px, py, l0, &red, &green, &blue);
-        if (n > 2) zv_layer(&L[2], ZV_MODE2, t2, tones + 512, px, py, l0, &red, &green, &blue);
-        if (n > 3) zv_layer(&L[3], ZV_MODE3, t3, tones + 768, px, py, l0, &red, &green, &blue);
-        if (n > 4) zv_layer(&L[4], ZV_MODE4, t4, tones + 1024, px, py, l0, &red, &green, &blue);
-        if (n > 5) zv_layer(&L[5], ZV_MODE5, t5, tones + 1280, px, py, l0, &red, &green, &blue);
-        if (n > 6) zv_layer(&L[6], ZV_MODE6, t6, tones + 1536, px, py, l0, &red, &green, &blue);
-        if (n > 7) zv_layer(&L[7], ZV_MODE7, t7, tones + 1792, px, py, l0, &red, &green, &blue);
+        if (n > 0) zv_layer(&L[0], ZV_MODE0, t0, tones, inverses, px, py, l0, &red, &green, &blue);
+        if (n > 1) zv_layer(&L[1], ZV_MODE1, t1, tones + 256, inverses + 2, px, py, l0, &red, &green, &blue);
+        if (n > 2) zv_layer(&L[2], ZV_MODE2, t2, tones + 512, inverses + 4, px, py, l0, &red, &green, &blue);
+        if (n > 3) zv_layer(&L[3], ZV_MODE3, t3, tones + 768, inverses + 6, px, py, l0, &red, &green, &blue);
+        if (n > 4) zv_layer(&L[4], ZV_MODE4, t4, tones + 1024, inverses + 8, px, py, l0, &red, &green, &blue);
+        if (n > 5) zv_layer(&L[5], ZV_MODE5, t5, tones + 1280, inverses + 10, px, py, l0, &red, &green, &blue);
+        if (n > 6) zv_layer(&L[6], ZV_MODE6, t6, tones + 1536, inverses + 12, px, py, l0, &red, &green, &blue);
+        if (n > 7) zv_layer(&L[7], ZV_MODE7, t7, tones + 1792, inverses + 14, px, py, l0, &red, &green, &blue);
 
         dst[di] = red;
         dst[di + 1] = green;
