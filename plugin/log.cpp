@@ -37,7 +37,8 @@ void logf(const char* fmt, ...) {
 
         std::lock_guard<std::mutex> lock(m);
         std::string path = zvc::utf8(zvc::appDir() / "zorvel.log");
-        int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        // Anything but a regular file there (a FIFO would block the host) means no log.
+        int fd = zvc::openRegular(path, O_WRONLY | O_APPEND | O_CREAT, 0644);
         if (fd < 0) return;
 
         std::time_t now = std::time(nullptr);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <set>
 
 #include "hex.h"
@@ -28,9 +27,8 @@ fs::path texturePath(const std::string& id, int quality) {
 std::string cachedSha(const std::string& id, int quality) {
     const fs::path p = texturePath(id, quality);
     if (p.empty()) return {};
-    std::ifstream in(p, std::ios::binary);
     uint8_t header[kHeaderSize];
-    if (!in.read(reinterpret_cast<char*>(header), kHeaderSize) || !hasMagic(header)) return {};
+    if (!readHead(p, header, kHeaderSize) || !hasMagic(header)) return {};
     return detail::hexLower(header + sizeof kMagic, kHeaderSize - sizeof kMagic);
 }
 

@@ -35,30 +35,32 @@ fs::path langPath() { return appDir() / "lang"; }
 std::string utf8(const fs::path& p) { return p.string(); }
 fs::path fromUtf8(const std::string& s) { return fs::path(s); }
 
-bool readFile(const fs::path& p, std::vector<uint8_t>& out, size_t cap) {
-    // Non-blocking so a FIFO in place of the file cannot hang the open.
-    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
+int openRegular(const fs::path& p, int flags, unsigned mode) {
+    // O_NONBLOCK lets the open of a FIFO return at once and does nothing to a regular file;
+    // O_NOCTTY keeps a terminal in the file's place from becoming the process's own.
+    const int fd = ::open(p.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, static_cast<mode_t>(mode));
+    if (fd < 0) return -1;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-        static_cast<uint64_t>(st.st_size) > cap) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return false;
+        return -1;
     }
-    const auto size = static_cast<size_t>(st.st_size);
-    out.resize(size);
+    return fd;
+}
+
+namespace {
+
+// Bytes read until n or the end of the file.
+size_t readAll(int fd, uint8_t* data, size_t n) {
     size_t done = 0;
-    while (done < size) {
-        const ssize_t r = ::read(fd, out.data() + done, size - done);
+    while (done < n) {
+        const ssize_t r = ::read(fd, data + done, n - done);
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) break;
         done += static_cast<size_t>(r);
     }
-    ::close(fd);
-    return done == size;
+    return done;
 }
-
-namespace {
 
 bool writeAll(int fd, const uint8_t* data, size_t n) {
     while (n > 0) {
@@ -72,6 +74,29 @@ bool writeAll(int fd, const uint8_t* data, size_t n) {
 }
 
 }  // namespace
+
+bool readFile(const fs::path& p, std::vector<uint8_t>& out, size_t cap) {
+    const int fd = openRegular(p, O_RDONLY);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size < 0 || static_cast<uint64_t>(st.st_size) > cap) {
+        ::close(fd);
+        return false;
+    }
+    const auto size = static_cast<size_t>(st.st_size);
+    out.resize(size);
+    const bool whole = readAll(fd, out.data(), size) == size;
+    ::close(fd);
+    return whole;
+}
+
+bool readHead(const fs::path& p, void* buf, size_t n) {
+    const int fd = openRegular(p, O_RDONLY);
+    if (fd < 0) return false;
+    const bool whole = readAll(fd, static_cast<uint8_t*>(buf), n) == n;
+    ::close(fd);
+    return whole;
+}
 
 bool writeFile(const fs::path& p, const void* data, size_t n) {
     uint8_t tag[4];

@@ -1,9 +1,9 @@
 #include <climits>
-#include <fstream>
-#include <iterator>
+#include <cstdint>
 #include <memory>
 
 #include "large_pages.h"
+#include "zvc/files.h"
 #include "zve/texture.h"
 
 // Static so the decoder cannot clash with another copy of stb_image in the same program.
@@ -114,12 +114,11 @@ bool decodeJpeg(const uint8_t* data, size_t size, Texture& out, std::string& err
 }
 
 bool loadJpegFile(const std::string& path, Texture& out, std::string& err) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::vector<uint8_t> bytes;
+    if (!zvc::readFile(zvc::fromUtf8(path), bytes, SIZE_MAX)) {
         err = "cannot open " + path;
         return false;
     }
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     return decodeJpeg(bytes.data(), bytes.size(), out, err);
 }
 

@@ -1,6 +1,8 @@
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <string>
+#include <vector>
 
 #include "zvc/files.h"
 
@@ -22,12 +24,22 @@ std::string systemLanguage() {
     return {};
 }
 
+// The file holds two bytes; anything much longer is not one we wrote.
+constexpr size_t kLangCap = 4096;
+
+// The first word as a stream would read it: leading blanks skipped, up to the next blank.
+std::string firstWord(const std::vector<uint8_t>& bytes) {
+    const auto blank = [](uint8_t c) { return std::isspace(c) != 0; };
+    const auto begin = std::find_if_not(bytes.begin(), bytes.end(), blank);
+    return std::string(begin, std::find_if(begin, bytes.end(), blank));
+}
+
 }  // namespace
 
 bool prefersSpanish() {
-    std::ifstream in(langPath());
-    std::string word;
-    if (in >> word) return word == "es";
+    std::vector<uint8_t> bytes;
+    const std::string word = readFile(langPath(), bytes, kLangCap) ? firstWord(bytes) : std::string();
+    if (!word.empty()) return word == "es";
     const std::string lang = systemLanguage();
     if (lang == "C" || lang == "POSIX") return false;
     return lang.compare(0, 2, "es") == 0;

@@ -3,10 +3,14 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
 
+#include "fifo_watchdog.h"
 #include "temp_home.h"
+#include "zvc/cache.h"
 #include "zvc/files.h"
+#include "zve/texture.h"
 
 namespace {
 
@@ -103,6 +107,45 @@ TEST_F(Files, WriteFileFailuresLeaveNothingBehind) {
     EXPECT_FALSE(zvc::writeFile(dir / "target", "x", 1));
     EXPECT_EQ(folderNames(dir), std::vector<std::string>{"target"});
     EXPECT_TRUE(fs::is_directory(dir / "target"));
+}
+
+// A FIFO where a per-user file belongs would block an open or read forever, inside the host or on
+// the explorer's UI thread. Every reader fails at once as if the file were unreadable.
+TEST_F(Files, ReadersRefuseAFifoWithoutBlocking) {
+    const fs::path cacheFile = zvc::cacheDir() / "ab_1080.zvx";
+    const fs::path plain = dir / "data";
+    const struct {
+        const char* reader;
+        fs::path fifo;
+        std::function<bool()> failed;
+    } cases[] = {
+        {"readFile", plain, [&] {
+             std::vector<uint8_t> out;
+             return !zvc::readFile(plain, out, 100);
+         }},
+        {"readHead", plain, [&] {
+             uint8_t head[4];
+             return !zvc::readHead(plain, head, sizeof head);
+         }},
+        {"cachedSha", cacheFile, [] { return zvc::cachedSha("ab", 0).empty(); }},
+        {"loadTexture", cacheFile, [] {
+             std::vector<uint8_t> out;
+             return !zvc::loadTexture("ab", 0, out);
+         }},
+        {"loadJpegFile", plain, [&] {
+             zve::Texture t;
+             std::string err;
+             return !zve::loadJpegFile(zvc::utf8(plain), t, err) && err == "cannot open " + zvc::utf8(plain);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reader);
+        fs::remove(c.fifo);
+        zvtest::makeFifo(c.fifo);
+        bool failed = false;
+        EXPECT_TRUE(zvtest::returnsPromptly(c.fifo, [&] { failed = c.failed(); }));
+        EXPECT_TRUE(failed);
+    }
 }
 
 TEST(ValidId, Rule) {
@@ -202,6 +245,15 @@ TEST_F(Language, FileFirstThenEnvironment) {
         }
         EXPECT_EQ(zvc::prefersSpanish(), c.spanish) << trace;
     }
+}
+
+// The system's language decides, as for a file that can't be read.
+TEST_F(Language, AFifoInPlaceOfTheFileIsNoWord) {
+    zvtest::makeFifo(zvc::langPath());
+    setenv("LANG", "es_ES.UTF-8", 1);
+    bool spanish = false;
+    EXPECT_TRUE(zvtest::returnsPromptly(zvc::langPath(), [&] { spanish = zvc::prefersSpanish(); }));
+    EXPECT_TRUE(spanish);
 }
 
 // Read once per process: this is the only test in the binary that asks for it.

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "fifo_watchdog.h"
 #include "log.h"
 #include "temp_home.h"
 
@@ -70,6 +71,21 @@ TEST(Log, AppendsToExistingFileAndRecreatesDeletedOne) {
     lines = logLines(home);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(messageOf(lines[0]), "two");
+}
+
+// Opening a FIFO for writing waits for a reader: the host would hang in the first log call.
+TEST(Log, AFifoInPlaceOfTheFileIsSkipped) {
+    zvtest::TempHome home;
+    const fs::path log = home.appDir() / "zorvel.log";
+    zvtest::makeFifo(log);
+    EXPECT_TRUE(zvtest::returnsPromptly(log, [] { logf("lost"); }));
+    EXPECT_TRUE(fs::is_fifo(log));
+
+    fs::remove(log);
+    logf("kept");
+    const std::vector<std::string> lines = logLines(home);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(messageOf(lines[0]), "kept");
 }
 
 TEST(Log, ConcurrentLinesStayWhole) {

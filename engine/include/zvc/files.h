@@ -17,8 +17,13 @@ std::filesystem::path langPath();
 std::string utf8(const std::filesystem::path& p);
 std::filesystem::path fromUtf8(const std::string& s);
 
+// A descriptor of p only when p is a regular file, else -1; flags and mode as for open(2). A FIFO
+// or device put in the file's place fails at once instead of blocking the open or the reads.
+int openRegular(const std::filesystem::path& p, int flags, unsigned mode = 0);
 // cap is inclusive; on false `out` must not be used.
 bool readFile(const std::filesystem::path& p, std::vector<uint8_t>& out, size_t cap);
+// The first n bytes of a regular file; false when it holds fewer.
+bool readHead(const std::filesystem::path& p, void* buf, size_t n);
 // Through a temporary beside the target and a rename: readers never see half a file.
 bool writeFile(const std::filesystem::path& p, const void* data, size_t n);
 
