@@ -11,8 +11,10 @@ constexpr int kGpuFailuresLogged = 20;
 
 // Rows go in groups, a column strip at a time, so the texture lines a strip reads are still
 // cached for the group's next row: a whole row of eight turned layers reads more than L2 holds.
+// Each turned layer reads a few texels from every texture row its strip crosses; 128 pixels
+// keep more of those lines cached than 256 and cost no more per call.
 constexpr int kGroupRows = 16;
-constexpr int kStripPixels = 256;
+constexpr int kStripPixels = 128;
 
 std::atomic<int> logged{0};
 

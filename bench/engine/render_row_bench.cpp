@@ -110,10 +110,10 @@ std::vector<zve::PreparedLayer> frameStack(int count) {
 
 void BM_FrameStack(benchmark::State& state) { runRows(state, frameStack(static_cast<int>(state.range(0))), noiseRow()); }
 
-// The frame stack on one thread in the plug-in's order: groups of 16 rows, 256-pixel strips of
+// The frame stack on one thread in the plug-in's order: groups of 16 rows, 128-pixel strips of
 // every row of a group in turn. Rows go on down the frame, so texture lines come from memory.
 void BM_FrameStrips(benchmark::State& state) {
-    constexpr int32_t kGroup = 16, kStrip = 256;
+    constexpr int32_t kGroup = 16, kStrip = 128;
     const std::vector<zve::PreparedLayer> layers = frameStack(static_cast<int>(state.range(0)));
     const std::vector<float> src = noiseRow();
     std::vector<float> dst(src.size() * kGroup);
