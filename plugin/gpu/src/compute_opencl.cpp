@@ -82,7 +82,7 @@ uint32_t pixelsPerThread(const ComputeDevice& device) {
     cl_device_type type = 0;
     const bool cpu = clGetDeviceInfo(deviceOf(device), CL_DEVICE_TYPE, sizeof type, &type, nullptr) == CL_SUCCESS &&
                      (type & CL_DEVICE_TYPE_CPU) != 0;
-    // Two vectors of 8 lanes; runs of 64 measured slower.
+    // Two vectors of 8 lanes: runs of 8 and of 32 measured slower.
     return cpu ? 16 : 1;
 }
 

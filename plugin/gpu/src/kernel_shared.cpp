@@ -114,7 +114,7 @@ ZV_FN int zv_wrap(int i, int n, zv_i64 inv, int tile)
     return i < 0 ? 0 : (i > n - 1 ? n - 1 : i);
 }
 
-// zv_wrap(i + 1, n, tile) given w = zv_wrap(i, n, tile), without a second division.
+// zv_wrap(i + 1, ...) given w = zv_wrap(i, ...), without a second quotient.
 ZV_FN int zv_wrapNext(int i, int w, int n, int tile)
 {
     if (tile) return w + 1 == n ? 0 : w + 1;
@@ -122,8 +122,7 @@ ZV_FN int zv_wrapNext(int i, int w, int n, int tile)
 }
 
 // mode is a constant of the pipeline, so each layer stack compiles without a switch or
-// branches on the layer's settings.
-// inv: zv_inverse of the texture's width and height.
+// branches on the layer's settings. inv: zv_inverse of the texture's width and height.
 ZV_FN void zv_layer(ZV_DEVICE ZvLayer* L, int mode, ZV_DEVICE uint* t, ZV_SHARED float* tone,
                     ZV_SHARED zv_i64* inv, int px, int py, float l0, ZV_LOCAL float* r, ZV_LOCAL float* g,
                     ZV_LOCAL float* b)
