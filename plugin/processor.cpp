@@ -26,6 +26,17 @@ int32_t pitchOf(const OFX::Image& image) {
     return width;
 }
 
+// Each strip of a row starts far from the last one read, where the hardware prefetchers start
+// afresh: fetch the row's next strip, source and destination, while this one is composited.
+void prefetchPixels(const float* src, const float* dst, int pixels) {
+    const auto* s = reinterpret_cast<const char*>(src);
+    const auto* d = reinterpret_cast<const char*>(dst);
+    for (size_t b = 0; b < static_cast<size_t>(pixels) * 16; b += 64) {
+        __builtin_prefetch(s + b, 0, 3);
+        __builtin_prefetch(d + b, 1, 3);
+    }
+}
+
 bool insideOf(const OfxRectI& w, const OfxRectI& b) {
     return w.x1 >= b.x1 && w.y1 >= b.y1 && w.x2 <= b.x2 && w.y2 <= b.y2;
 }
@@ -88,7 +99,10 @@ void Processor::multiThreadProcessImages(OfxRectI band) {
         for (int xs = x0; xs < x1; xs += kStripPixels) {
             const int xe = std::min(x1, xs + kStripPixels);
             const size_t skip = static_cast<size_t>(xs - x0) * 4;
+            const size_t nextSkip = static_cast<size_t>(xe - x0) * 4;
+            const int nextPixels = std::min(x1, xe + kStripPixels) - xe;
             for (int k = 0; k < n; ++k) {
+                prefetchPixels(rows[k].s + nextSkip, rows[k].d + nextSkip, nextPixels);
                 zve::renderRow(*layers, rows[k].s + skip, rows[k].d + skip, rows[k].y, xs - srcBounds.x1,
                                xe - srcBounds.x1);
             }
