@@ -32,6 +32,7 @@ struct Frame {
 // A card's name at three columns of 180: 168 - 84 - 6.
 constexpr float kCardNameWidth = 78.0f;
 
+// A name of range(0) bytes with a two-byte character in every 18.
 void BM_EllipsizedName(benchmark::State& state) {
     Frame frame;
     std::string name;
