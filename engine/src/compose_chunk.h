@@ -93,6 +93,7 @@ ZVE_INLINE void bandWeights(const LayerParams& p, const float* luma, int32_t n, 
 }
 
 // Texture positions, weights and which pixels the layer draws on; returns how many.
+template <bool Avx512>
 ZVE_INLINE int32_t coverChunk(const LayerRow& lr, const ChunkPixels& px, int32_t x, int32_t n, LayerScratch& s) {
     const PreparedLayer& l = *lr.layer;
     const LayerParams& p = l.params;
@@ -108,12 +109,16 @@ ZVE_INLINE int32_t coverChunk(const LayerRow& lr, const ChunkPixels& px, int32_t
         const bool inside = (s.u[i] >= 0.0) & (s.v[i] >= 0.0) & (s.u[i] < lr.width) & (s.v[i] < lr.height);
         s.live[i] = ((p.tile | inside) & !(s.w[i] <= 0.0f)) ? -1 : 0;
     }
-    int32_t count = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        s.list[count] = i;
-        count += s.live[i] & 1;
+    if constexpr (Avx512) {
+        return listLiveAvx512(n, s);
+    } else {
+        int32_t count = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            s.list[count] = i;
+            count += s.live[i] & 1;
+        }
+        return count;
     }
-    return count;
 }
 
 // ((i mod n) + n) mod n exactly, without an integer division: the quotient may be off by one
@@ -230,7 +235,7 @@ ZVE_INLINE void blendChunk(Blend mode, int32_t n, const LayerScratch& s, ChunkPi
 template <bool Avx512>
 ZVE_INLINE void layerChunk(const LayerRow& lr, int32_t x, int32_t n, ChunkPixels& px, LayerScratch& s) {
     if (!lr.banded && lr.weight <= 0.0f) return;
-    const int32_t count = coverChunk(lr, px, x, n, s);
+    const int32_t count = coverChunk<Avx512>(lr, px, x, n, s);
     if (count == 0) return;
     const LayerParams& p = lr.layer->params;
     if (p.tile) footprintChunk<true>(lr, n, s);

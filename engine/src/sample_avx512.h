@@ -33,6 +33,19 @@ using ULanes = uint32_t __attribute__((vector_size(64)));
     return reinterpret_cast<Lanes>(_mm512_maskz_loadu_epi32(live, p));
 }
 
+// The pixels the layer draws on, listed sixteen at a time; returns how many.
+// A call of its own: the row loop it serves is not compiled for AVX-512 until inlined.
+[[gnu::target(ZVE_AVX512)]] inline int32_t listLiveAvx512(int32_t n, LayerScratch& s) {
+    const Lanes lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    int32_t count = 0;
+    for (int32_t i = 0; i < n; i += 16) {
+        const __mmask16 live = liveLanes(s, i, n);
+        _mm512_mask_compressstoreu_epi32(s.list + count, live, reinterpret_cast<__m512i>(lane + i));
+        count += __builtin_popcount(live);
+    }
+    return count;
+}
+
 // Gathers address the texture with 32-bit byte offsets and read four bytes a texel.
 inline bool gatherable(const Texture& t) {
     return t.pixels.size() >= 4 && t.pixels.size() <= static_cast<size_t>(std::numeric_limits<int32_t>::max());
