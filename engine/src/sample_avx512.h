@@ -12,8 +12,13 @@
 #include "chunk_scratch.h"
 #include "zve/layer.h"
 
-// The AVX-512 build's instruction set; what it inlines must name the same one.
+// The AVX-512 build's instruction set; what it inlines must name the same one. Clang takes no
+// vector-width preference in the attribute; its vectoriser already uses 512 bits when the target has them.
+#if defined(__clang__)
+#define ZVE_AVX512 "avx512f,avx512vl,avx512bw,avx512dq"
+#else
 #define ZVE_AVX512 "avx512f,avx512vl,avx512bw,avx512dq,prefer-vector-width=512"
+#endif
 
 namespace zve::detail {
 
