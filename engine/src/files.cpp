@@ -99,7 +99,7 @@ bool readHead(const fs::path& p, void* buf, size_t n) {
 }
 
 bool writeFile(const fs::path& p, const void* data, size_t n) {
-    uint8_t tag[4];
+    uint8_t tag[kTempTagDigits / 2];
     if (!randomBytes(tag, sizeof tag)) return false;
     const std::string tmp = utf8(p) + "." + detail::hexLower(tag, sizeof tag);
 

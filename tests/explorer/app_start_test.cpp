@@ -133,17 +133,62 @@ TEST_F(CleanUpTest, RemovesOnlyCacheTemporariesOverAnHourOld) {
     const fs::path kept[] = {
         cacheFile("dust_01_1080.zvx", hours(48)),
         cacheFile("dust_01_2160.zvx.0badf00d", minutes(10)),
-        cacheFile("notes.txt", hours(24 * 365)),
         cacheFile("paper_1080.zvx.1234abcd", -hours(5)),  // in the future
-        cacheFile("old.zvx", hours(48)),
     };
     const fs::path stale[] = {
         cacheFile("grain_1080.zvx.89abcdef", hours(2)),
-        cacheFile("x.zvx.y", seconds(3601)),
+        cacheFile("dust_01_2160.zvx.00000000", seconds(3601)),
     };
     removeStaleCacheTemps();
     for (const fs::path& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
     for (const fs::path& p : stale) EXPECT_FALSE(fs::exists(p)) << p;
+}
+
+// Only the exact names that zvc::writeFile gives a cache file's temporary go, however old.
+TEST_F(CleanUpTest, RemovesNamesOfTheTemporariesShapeAlone) {
+    const struct {
+        const char* name;
+        bool goes;
+    } cases[] = {
+        {"grain_1080.zvx.89abcdef", true},
+        {"a1_2160.zvx.0123abcd", true},
+        {"x_y_1080.zvx.ffffffff", true},
+        {"thesis.zvx.backup", false},
+        {"x.zvx.y", false},
+        {"grain_1080.zvx", false},
+        {"old.zvx", false},
+        {"notes.txt", false},
+        {"grain_1080.zvx.89ABCDEF", false},   // writeFile writes lower case
+        {"grain_1080.zvx.89abcde", false},    // seven digits
+        {"grain_1080.zvx.89abcdef0", false},  // nine
+        {"grain_1080.zvx.89abcdeg", false},
+        {"grain_1080.zvx_89abcdef", false},
+        {"grain_720.zvx.89abcdef", false},
+        {"grain.zvx.89abcdef", false},
+        {"g_1080.zvx.89abcdef", false},   // one-letter id
+        {"_g_1080.zvx.89abcdef", false},  // starts with an underscore
+        {"Grain_1080.zvx.89abcdef", false},
+        {"my thesis_1080.zvx.89abcdef", false},
+        {"_1080.zvx.89abcdef", false},
+        {"catalog.json.89abcdef", false},
+        {"grain_1080.zvx.89abcdef.zvx", false},
+    };
+    for (const auto& c : cases) cacheFile(c.name, std::chrono::hours(24 * 365));
+    removeStaleCacheTemps();
+    for (const auto& c : cases) EXPECT_EQ(fs::exists(home.appDir() / "cache" / c.name), !c.goes) << c.name;
+}
+
+// A cache folder that is a link into a folder of the user's own files.
+TEST_F(CleanUpTest, LeavesTheUsersFilesBehindALinkedCacheFolder) {
+    const fs::path elsewhere = home.path() / "Documents";
+    writeText(elsewhere / "thesis.zvx.backup", "years of work");
+    fs::create_directories(home.appDir());
+    fs::create_directory_symlink(elsewhere, home.appDir() / "cache");
+    const fs::path stale = cacheFile("grain_1080.zvx.89abcdef", std::chrono::hours(2));
+    fs::last_write_time(elsewhere / "thesis.zvx.backup", fs::file_time_type::clock::now() - std::chrono::hours(48));
+    removeStaleCacheTemps();
+    EXPECT_EQ(readText(elsewhere / "thesis.zvx.backup"), "years of work");
+    EXPECT_FALSE(fs::exists(stale));
 }
 
 TEST_F(CleanUpTest, RunsAtStart) {

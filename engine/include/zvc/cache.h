@@ -17,5 +17,8 @@ std::filesystem::path texturePath(const std::string& id, int quality);
 std::string cachedSha(const std::string& id, int quality);
 bool loadTexture(const std::string& id, int quality, std::vector<uint8_t>& out);
 std::vector<std::string> listCacheIds();
+// A file name of the shape writeFile gives a cache file's temporary: "<id>_1080.zvx" or
+// "<id>_2160.zvx", a dot and the temporary's lower-case hex digits.
+bool isCacheTemporary(const std::string& name);
 
 }  // namespace zvc

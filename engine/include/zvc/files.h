@@ -24,7 +24,9 @@ int openRegular(const std::filesystem::path& p, int flags, unsigned mode = 0);
 bool readFile(const std::filesystem::path& p, std::vector<uint8_t>& out, size_t cap);
 // The first n bytes of a regular file; false when it holds fewer.
 bool readHead(const std::filesystem::path& p, void* buf, size_t n);
-// Through a temporary beside the target and a rename: readers never see half a file.
+// Through a temporary beside the target and a rename: readers never see half a file. The
+// temporary's name is the target's, a dot and kTempTagDigits lower-case hex digits.
+inline constexpr size_t kTempTagDigits = 8;
 bool writeFile(const std::filesystem::path& p, const void* data, size_t n);
 
 bool randomBytes(void* buf, size_t n);
