@@ -1,3 +1,4 @@
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -5,6 +6,7 @@
 #include "lang.h"
 #include "log.h"
 #include "pretty_name.h"
+#include "texture_cache.h"
 #include "zorvel.h"
 #include "zvc/cache.h"
 #include "zve/blend.h"
@@ -14,7 +16,8 @@ bool inCache(const std::string& id, int quality) {
     const std::filesystem::path path = zvc::texturePath(id, quality);
     if (path.empty()) return false;
     std::error_code ec;
-    return std::filesystem::exists(path, ec);
+    // A file that the renders could not decode is as good as none: the user is told to fetch it again.
+    return std::filesystem::exists(path, ec) && !knownUndecodable(id, quality);
 }
 
 void Zorvel::refreshPickOptions() {
@@ -53,7 +56,9 @@ void Zorvel::updateTitle(int i, double t) {
 }
 
 void Zorvel::refreshMissingWarning() {
-    static bool once = false;
+    // Also called from renders, which find the files that do not decode.
+    static std::atomic<bool> once{false};
+    undecodableShown = undecodableCount();
     std::string list;
     for (Layer& l : layers) {
         const std::string id = l.textureId->getValue();
@@ -72,10 +77,8 @@ void Zorvel::refreshMissingWarning() {
         }
     } catch (const OFX::Exception::Suite&) {
         // The titles carry the missing mark anyway.
-        if (!once) {
+        if (!once.exchange(true))
             logf("persistent messages not supported by host; missing textures shown in layer titles only");
-            once = true;
-        }
     }
 }
 

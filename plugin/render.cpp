@@ -100,14 +100,23 @@ void Zorvel::render(const OFX::RenderArguments& args) {
     // The references keep each texture alive for this render even if the cache drops it meanwhile.
     std::vector<std::shared_ptr<const zve::Texture>> textures;
     std::vector<zve::PreparedLayer> prepared;
+    bool lacking = false;
     for (int i = 0; i < kLayers && W > 0 && H > 0; ++i) {
         if (!effective(i, t)) continue;
         const Layer& l = layers[size_t(i)];
         std::shared_ptr<const zve::Texture> texture = getTexture(l.textureId->getValue(), l.quality->getValueAtTime(t));
-        if (!texture) continue;
+        if (!texture) {
+            lacking = true;
+            continue;
+        }
         prepared.push_back(zve::prepareLayer(*texture, readParams(l, t), W, H));
         textures.push_back(std::move(texture));
     }
+
+    // Only a render finds out that a file does not decode; the warning then names it, once for
+    // each such find.
+    const uint64_t undecodable = undecodableCount();
+    if (lacking && undecodableShown.exchange(undecodable) != undecodable) refreshMissingWarning();
 
     Processor p(*this);
     p.setDstImg(dst.get());

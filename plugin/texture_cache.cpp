@@ -1,5 +1,6 @@
 #include "texture_cache.h"
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <list>
@@ -15,6 +16,24 @@
 namespace {
 
 constexpr size_t kCapacity = 12;
+
+// Keys of files that failed, each with its write time: a replaced file gets a new key and a new
+// chance. A lock of its own, so that the main thread's questions never wait behind a decode.
+std::mutex undecodableMutex;
+std::set<std::string> undecodable;
+std::atomic<uint64_t> undecodableTotal{0};
+
+bool hasFileTime(const std::string& key) { return key.find('@') != std::string::npos; }
+
+bool isUndecodable(const std::string& key) {
+    std::lock_guard<std::mutex> lock(undecodableMutex);
+    return undecodable.count(key) != 0;
+}
+
+void noteUndecodable(const std::string& key) {
+    std::lock_guard<std::mutex> lock(undecodableMutex);
+    if (undecodable.insert(key).second) undecodableTotal.fetch_add(1);
+}
 
 // The file's write time is part of the key, so a replaced download is decoded afresh.
 std::string cacheKey(const std::string& id, int quality) {
@@ -55,11 +74,15 @@ std::shared_ptr<const zve::Texture> getTexture(const std::string& id, int qualit
         return lru.front().second;
     }
 
+    // The same bytes would fail the same way; only an absent file is tried again on every render.
+    if (isUndecodable(key)) return nullptr;
+
     auto texture = std::make_shared<zve::Texture>();
     const auto start = std::chrono::steady_clock::now();
     std::string reason;
     if (!decodeFromCache(id, quality, *texture, reason)) {
         if (reported.insert(key).second) logf("texture unavailable %s: %s", key.c_str(), reason.c_str());
+        if (hasFileTime(key)) noteUndecodable(key);
         return nullptr;
     }
     reported.erase(key);
@@ -70,3 +93,10 @@ std::shared_ptr<const zve::Texture> getTexture(const std::string& id, int qualit
     if (lru.size() > kCapacity) lru.pop_back();
     return lru.front().second;
 }
+
+bool knownUndecodable(const std::string& id, int quality) {
+    const std::string key = cacheKey(id, quality);
+    return hasFileTime(key) && isUndecodable(key);
+}
+
+uint64_t undecodableCount() { return undecodableTotal.load(); }

@@ -3,6 +3,8 @@
 // quality options and the missing-texture warning.
 
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -87,6 +89,8 @@ public:
     OFX::Clip* source = nullptr;
     OFX::IntParam* refresh = nullptr;
     std::array<Layer, kLayers> layers;
+    // undecodableCount() when the missing-texture warning was last built.
+    std::atomic<uint64_t> undecodableShown{0};
 
 private:
     void init();
@@ -94,5 +98,6 @@ private:
     void addLayer(double t);
 };
 
-// Whether the cache file of the id at that quality exists; false for an invalid id.
+// Whether the cache file of the id at that quality exists and has not failed to decode; false for
+// an invalid id.
 bool inCache(const std::string& id, int quality);

@@ -25,9 +25,12 @@ App::App(Request req, Platform plat)
         std::vector<TextureInfo> list;
         const ApiResult result = fetchCatalog(list);
         const bool saved = !result.ok && loadSavedCatalog(list);
-        return Continuation([this, list = std::move(list), result, saved]() mutable {
+        // Hashing the cached textures takes its time: here, not on the UI thread.
+        std::set<std::pair<std::string, int32_t>> inCache = cachedOf(list);
+        return Continuation([this, list = std::move(list), inCache = std::move(inCache), result, saved]() mutable {
             offline = saved;
             if (!saved && !result.ok) catalogError = errorText(result);
+            cached.insert(inCache.begin(), inCache.end());
             catalogLoaded(std::move(list));
         });
     });

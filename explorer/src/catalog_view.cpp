@@ -29,12 +29,7 @@ void App::catalogLoaded(std::vector<TextureInfo> list) {
     loaded = true;
 
     std::map<std::string, int32_t> counts;
-    for (const TextureInfo& e : catalog) {
-        ++counts[e.category];
-        for (int q : {0, 1}) {
-            if (isCached(e, q)) cached.emplace(e.id, q);
-        }
-    }
+    for (const TextureInfo& e : catalog) ++counts[e.category];
     categories.assign(counts.begin(), counts.end());
     std::stable_partition(categories.begin(), categories.end(),
                           [](const auto& c) { return !c.first.empty(); });

@@ -1,6 +1,10 @@
+#include <filesystem>
+#include <system_error>
+
 #include "api/download.h"
 #include "app/app.h"
 #include "zvc/cache.h"
+#include "zvc/files.h"
 
 namespace {
 
@@ -73,6 +77,23 @@ void App::nextDownload() {
 }
 
 bool isCached(const TextureInfo& entry, int quality) {
-    const std::string& want = entry.qualities[quality == 0 ? 0 : 1].sha256;
-    return !want.empty() && zvc::cachedSha(entry.id, quality) == want;
+    const TextureQuality& want = entry.qualities[quality == 0 ? 0 : 1];
+    if (want.sha256.empty() || want.size < 0 || zvc::cachedSha(entry.id, quality) != want.sha256) return false;
+    // A body cut short or altered keeps its header: the size, then the digest of the body, tell.
+    std::error_code ec;
+    const uintmax_t fileSize = std::filesystem::file_size(zvc::texturePath(entry.id, quality), ec);
+    if (ec || fileSize != zvc::kHeaderSize + static_cast<uint64_t>(want.size)) return false;
+    std::vector<uint8_t> body;
+    return zvc::loadTexture(entry.id, quality, body) && body.size() == static_cast<uint64_t>(want.size) &&
+           zvc::sha256Hex(body.data(), body.size()) == want.sha256;
+}
+
+std::set<std::pair<std::string, int32_t>> cachedOf(const std::vector<TextureInfo>& list) {
+    std::set<std::pair<std::string, int32_t>> out;
+    for (const TextureInfo& e : list) {
+        for (int32_t q : {0, 1}) {
+            if (isCached(e, q)) out.emplace(e.id, q);
+        }
+    }
+    return out;
 }

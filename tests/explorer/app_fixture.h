@@ -119,14 +119,22 @@ inline std::string readText(const std::filesystem::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A cache file as a download writes it: magic, raw digest, then (here) a stand-in body.
-inline bool writeCacheFile(const std::string& id, int quality, const std::string& digestHex) {
+// A cache file as a download writes it: magic, raw digest, then the body.
+inline bool writeCacheFile(const std::string& id, int quality, const std::string& digestHex,
+                           const std::string& body) {
     std::string bytes(zvc::kMagic, 4);
     for (size_t i = 0; i + 1 < digestHex.size(); i += 2) {
         bytes += static_cast<char>(std::stoi(digestHex.substr(i, 2), nullptr, 16));
     }
-    bytes += "jpeg";
+    bytes += body;
     return zvc::writeFile(zvc::texturePath(id, quality), bytes.data(), bytes.size());
+}
+
+// The server's texture in the cache as a download leaves it, or with its body cut to keep bytes.
+inline bool cacheFromServer(const std::string& id, int quality, size_t keep = std::string::npos) {
+    std::string body;
+    if (!apiServer().get("/v1/textures/" + id + (quality == 0 ? "/1080" : "/4k"), body)) return false;
+    return writeCacheFile(id, quality, zvc::sha256Hex(body.data(), body.size()), body.substr(0, keep));
 }
 
 }  // namespace zvtest

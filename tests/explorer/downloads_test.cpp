@@ -1,3 +1,4 @@
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -210,18 +211,70 @@ TEST_F(DownloadTest, JobsWhoseIdLeftTheCatalogueAreDroppedSilently) {
     EXPECT_EQ(server().hits("/v1/textures/dust/1080"), 0);
 }
 
-TEST_F(DownloadTest, CachedMeansTheCatalogueDigestIsInTheCacheFile) {
-    TextureInfo e = entry("ab");
-    const std::string digest = std::string(62, '0') + "ff";
-    e.qualities[0].sha256 = digest;
-    EXPECT_FALSE(isCached(e, 0)) << "no file";
-    ASSERT_TRUE(writeCacheFile("ab", 0, digest));
-    EXPECT_TRUE(isCached(e, 0));
-    EXPECT_FALSE(isCached(e, 1)) << "other quality";
-    e.qualities[0].sha256 = std::string(62, '0') + "fe";
-    EXPECT_FALSE(isCached(e, 0)) << "the texture changed on the server";
-    e.qualities[0].sha256 = std::string(62, '0') + "FF";
-    EXPECT_FALSE(isCached(e, 0)) << "digests compare byte for byte";
+TEST_F(DownloadTest, CachedMeansTheWholeFileMatchesTheCatalogue) {
+    const std::string body = "jpeg bytes";
+    const std::string digest = zvc::sha256Hex(body.data(), body.size());
+    std::string upper = digest;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string flipped = body;
+    flipped[4] = '_';
+    const struct {
+        const char* what;
+        std::string stored;  // digest in the header; empty: no file
+        std::string written;
+        std::string listed;  // the catalogue's digest
+        int64_t listedSize;
+        bool cached;
+    } cases[] = {
+        {"intact", digest, body, digest, 10, true},
+        {"no file", "", "", digest, 10, false},
+        {"the texture changed on the server", digest, body, std::string(64, 'a'), 10, false},
+        {"digests compare byte for byte", digest, body, upper, 10, false},
+        {"body cut short", digest, body.substr(0, 6), digest, 10, false},
+        {"header only", digest, "", digest, 10, false},
+        {"bytes added", digest, body + "x", digest, 10, false},
+        {"same size, other bytes", digest, flipped, digest, 10, false},
+        {"the catalogue lists another size", digest, body, digest, 11, false},
+        {"the catalogue lists no digest", digest, body, "", 10, false},
+    };
+    for (const auto& c : cases) {
+        fs::remove(zvc::texturePath("ab", 0));
+        if (!c.stored.empty()) {
+            ASSERT_TRUE(writeCacheFile("ab", 0, c.stored, c.written));
+        }
+        TextureInfo e = entry("ab");
+        e.qualities[0].sha256 = c.listed;
+        e.qualities[0].size = c.listedSize;
+        EXPECT_EQ(isCached(e, 0), c.cached) << c.what;
+        e.qualities[1] = e.qualities[0];
+        EXPECT_FALSE(isCached(e, 1)) << "other quality, " << c.what;
+    }
+}
+
+// A cache file whose header is intact but whose body was cut short is not taken for a download.
+TEST_F(DownloadTest, ADamagedCacheFileIsDownloadedAgainBeforeItIsHandedBack) {
+    std::string grain;
+    ASSERT_TRUE(server().get("/v1/textures/grain/1080", grain));
+    ASSERT_TRUE(cacheFromServer("grain", 0, grain.size() / 2));
+    ASSERT_TRUE(cacheFromServer("dust", 0));
+    ASSERT_TRUE(server().reset());  // forget the fetches above
+    App& a = started(session());
+    EXPECT_FALSE(a.cached.count({"grain", 0}));
+    EXPECT_TRUE(a.cached.count({"dust", 0}));
+
+    a.choose("dust");
+    a.apply();
+    EXPECT_EQ(a.state, 1) << "an intact file is handed back at once";
+    EXPECT_EQ(server().hits("/v1/textures/dust/1080"), 0);
+
+    a.state = 0;
+    a.choose("grain");
+    a.apply();
+    ASSERT_TRUE(settle(a));
+    EXPECT_EQ(a.state, 1);
+    EXPECT_EQ(server().hits("/v1/textures/grain/1080"), 1);
+    EXPECT_EQ(fs::file_size(zvc::texturePath("grain", 0)), 36u + grain.size());
+    EXPECT_TRUE(isCached(*a.find("grain"), 0));
 }
 
 }  // namespace

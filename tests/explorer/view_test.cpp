@@ -38,20 +38,11 @@ TEST_F(AppTest, InstallingQueuesMissingTexturesThatTheCatalogueHasAndTheCacheLac
     Request r;
     r.current = "grain";
     r.missing = {{"paper", 1}, {"nosuch", 0}, {"dust", 1}, {"grain", 0}, {"leak", 0}};
+    // leak is cached at 1080p, dust only at 1080p (its 4K is missing).
+    ASSERT_TRUE(cacheFromServer("leak", 0));
+    ASSERT_TRUE(cacheFromServer("dust", 0));
     start(std::move(r));
     App& a = *app;
-    // Before the catalogue arrives: leak is cached at 1080p, dust only at 1080p (its 4K is missing).
-    std::vector<TextureInfo> list;
-    ASSERT_TRUE(fetchCatalog(list).ok);
-    auto cacheAs = [&](const std::string& id, int q) {
-        for (const TextureInfo& e : list) {
-            if (e.id == id) {
-                ASSERT_TRUE(writeCacheFile(id, q, e.qualities[q].sha256));
-            }
-        }
-    };
-    cacheAs("leak", 0);
-    cacheAs("dust", 0);
     ASSERT_TRUE(pumpUntil(a, [&] { return a.loaded; }));
     EXPECT_EQ(a.selected, "grain");
     EXPECT_EQ(a.missingQueued, 3);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <regex>
 #include <thread>
 
@@ -175,6 +176,26 @@ INSTANTIATE_TEST_SUITE_P(
                       RefreshCase{"replacedCachedTexture", false, false,
                                   R"({"blend":2,"fit":0,"id":"paper_02","quality":0})", 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A cache file that a render could not decode counts as missing: the explorer is asked for it, and
+// the file that replaces it makes the host render again.
+TEST_F(HandoffTest, ATextureThatDoesNotDecodeIsMissingUntilReplaced) {
+    useTexture(1, "grain_01", 0);
+    const fs::path file = home.appDir() / "cache" / "grain_01_1080.zvx";
+    zvplug::writeText(file, std::string("ZVX1") + std::string(32, '\0') + "cut short");
+    fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    host.setOutputImage(zvhost::HostImage::make({0, 0, 64, 36}));
+    ASSERT_EQ(host.render(0, {0, 0, 64, 36}).status, kOfxStatOK);
+
+    // The stand-in's record file stands for the new download.
+    setenv("ZV_STANDIN_RECORD", file.c_str(), 1);
+    choose(1);
+    const nlohmann::json sent = nlohmann::json::parse(readText(file.parent_path() / "request.json"), nullptr, false);
+    EXPECT_EQ(sent["missing"], nlohmann::json::parse(R"([["grain_01",0]])"));
+    EXPECT_EQ(integer(host.value("refresh")), 1);
+    EXPECT_EQ(host.paramProperties("layer1").str("OfxPropLabel"), "Layer 1 · Grain 01 · Screen 80%");
+    EXPECT_TRUE(host.errors().empty()) << host.errors().front();
+}
 
 // After the session the lists offer what arrived in the cache and the title drops its mark.
 TEST_F(HandoffTest, DownloadedTextureShowsUpInListsAndTitle) {

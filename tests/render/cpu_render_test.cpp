@@ -1,7 +1,9 @@
 // The CPU render through the test host against the engine's own row compositor.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
 #include "render_fixture.h"
@@ -267,6 +269,41 @@ TEST(MissingTexture, RendersTheSourceAndLogsOnce) {
     }
     EXPECT_EQ(zvrender::linesStarting(zvplug::logMessages(home), "texture unavailable"),
               std::vector<std::string>{"texture unavailable grain_missing_1080: not in cache"});
+}
+
+// A cache file whose header is intact but whose body was cut short: the layer drops out, and the
+// warning and then the title name the texture as missing until a whole file replaces it.
+TEST(DamagedTexture, CountsAsMissingUntilReplaced) {
+    zvtest::TempHome home;
+    zvplug::freshHome(home);
+    zvrender::cacheJpeg(home, "grain_cut", 0, 64, 36, 4);
+    const std::filesystem::path file = home.appDir() / "cache" / "grain_cut_1080.zvx";
+    std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    zvhost::Host host;
+    ASSERT_NO_FATAL_FAILURE(zvrender::startInstance(host));
+    zvrender::useTexture(host, 1, "grain_cut");
+    EXPECT_EQ(host.persistentMessage().type, "") << "nothing has tried the file yet";
+
+    const OfxRectI frame{0, 0, 20, 10};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NO_FATAL_FAILURE(expectRendersAs(host, frame, 9, {}));  // the source alone
+        EXPECT_EQ(host.persistentMessage().type, "OfxMessageWarning");
+        EXPECT_EQ(host.persistentMessage().text,
+                  "Missing texture: Grain cut 1080p. Download it with Choose texture…");
+    }
+    EXPECT_EQ(zvrender::linesStarting(zvplug::logMessages(home), "texture unavailable").size(), 1u);
+    ASSERT_EQ(host.setValueAsUser(P(1, "opacity"), 50.0), kOfxStatOK);
+    EXPECT_EQ(host.paramProperties("layer1").str("OfxPropLabel"), "Layer 1 · ⚠ Grain cut (missing) · Screen 50%");
+
+    const zve::Texture whole = zvrender::cacheJpeg(home, "grain_cut", 0, 64, 36, 4);
+    ASSERT_EQ(host.setValueAsUser(P(1, "opacity"), 80.0), kOfxStatOK);
+    ASSERT_EQ(host.setValueAsUser(P(1, "active"), 1), kOfxStatOK);
+    EXPECT_EQ(host.paramProperties("layer1").str("OfxPropLabel"), "Layer 1 · Grain cut · Screen 80%");
+    EXPECT_EQ(host.persistentMessage().type, "");
+    ASSERT_NO_FATAL_FAILURE(expectRendersAs(host, frame, 9, {{&whole, zvrender::defaultParams()}}));
+    EXPECT_EQ(host.persistentMessage().type, "");
+    EXPECT_TRUE(host.errors().empty()) << host.errors().front();
 }
 
 struct Conversion {

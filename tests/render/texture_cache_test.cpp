@@ -93,6 +93,33 @@ TEST(TextureCache, LogsEachFailingKeyOnceUntilItLoads) {
     EXPECT_TRUE(getTexture("absent_tex", 0));
 }
 
+// A file that failed is judged once: the same file is not read again, a replaced one is.
+TEST(TextureCache, AFileThatFailedIsNotReadAgainUntilReplaced) {
+    zvtest::TempHome home;
+    zvrender::cacheJpeg(home, "cut_tex", 0, 32, 32, 5);
+    const auto file = home.appDir() / "cache" / "cut_tex_1080.zvx";
+    std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
+    const auto written = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    std::filesystem::last_write_time(file, written);
+    EXPECT_FALSE(knownUndecodable("cut_tex", 0)) << "not tried yet";
+    const uint64_t before = undecodableCount();
+    EXPECT_FALSE(getTexture("cut_tex", 0));
+    EXPECT_TRUE(knownUndecodable("cut_tex", 0));
+    EXPECT_EQ(undecodableCount(), before + 1);
+
+    // Whole bytes under the same write time: still the file that failed.
+    zvrender::cacheJpeg(home, "cut_tex", 0, 32, 32, 5);
+    std::filesystem::last_write_time(file, written);
+    EXPECT_FALSE(getTexture("cut_tex", 0));
+    EXPECT_EQ(undecodableCount(), before + 1);
+
+    touchLater(file, 5);
+    EXPECT_FALSE(knownUndecodable("cut_tex", 0));
+    EXPECT_TRUE(getTexture("cut_tex", 0));
+    EXPECT_FALSE(knownUndecodable("absent_tex", 0));
+    EXPECT_EQ(loads(home, "cut_tex"), 1u);
+}
+
 // A cache file of a few bytes that declares 16000x16000 pixels must not hold a render at gigabytes.
 TEST(TextureCache, AnOversizedTextureIsUnavailable) {
     zvtest::TempHome home;

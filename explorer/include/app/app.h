@@ -93,7 +93,7 @@ public:
     std::vector<int32_t> view;
     std::vector<std::pair<std::string, int32_t>> categories;
     std::map<std::string, Thumb> thumbs;
-    std::set<std::pair<std::string, int32_t>> cached;
+    std::set<std::pair<std::string, int32_t>> cached;  // checked whole on a worker (cachedOf)
     std::map<std::string, int32_t> qualities;
     bool loaded = false;
     bool offline = false;
@@ -123,8 +123,12 @@ public:
     bool statusIsError = false;
 };
 
-// The cache file of (entry, quality) carries the catalogue's digest for that quality.
+// The cache file of (entry, quality) carries the catalogue's digest for that quality, and its body
+// has the catalogue's size and hashes to that digest. Reads and hashes the whole file: worker
+// threads only.
 bool isCached(const TextureInfo& entry, int quality);
+// The (id, quality) pairs of the list that isCached holds for; worker threads only.
+std::set<std::pair<std::string, int32_t>> cachedOf(const std::vector<TextureInfo>& list);
 
 // The text, or as much of it as fits maxWidth in the current font followed by "…"; cut at whole
 // UTF-8 characters. "…" alone when nothing fits.
