@@ -217,6 +217,25 @@ TEST_F(Describe, GpuPropertyRefusalsOtherThanUnknownFailTheDescription) {
     }
 }
 
+// The texture list is a string choice; a host without that type can't have the effect, and the log
+// says why it is missing.
+TEST_F(Describe, HostWithoutStringChoicesIsToldAndTheLogSaysWhy) {
+    for (OfxStatus status : {kOfxStatErrUnsupported, kOfxStatErrUnknown}) {
+        SCOPED_TRACE(status);
+        std::filesystem::remove(home.appDir() / "zorvel.log");
+        zvhost::Options options;
+        options.strChoiceStatus = status;
+        zvhost::Host host(options);
+        ASSERT_NO_FATAL_FAILURE(loadBundle(host));
+        ASSERT_EQ(host.describe(), kOfxStatOK);
+        EXPECT_EQ(host.describeInContext(kFilter), status);
+        EXPECT_EQ(logMessages(home), std::vector<std::string>{
+                                         "host has no string-choice parameters (OfxParamTypeStrChoice, OFX status " +
+                                         std::to_string(status) +
+                                         "), which the texture list needs; effect not described"});
+    }
+}
+
 TEST_F(Describe, ClipsAndTheWholeParameterSetInOrder) {
     for (const char* context : {kFilter, kGeneral}) {
         SCOPED_TRACE(context);
