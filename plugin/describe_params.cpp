@@ -4,6 +4,7 @@
 
 #include "factory.h"
 #include "lang.h"
+#include "log.h"
 #include "param_table.h"
 #include "pretty_name.h"
 #include "zve/blend.h"
@@ -48,6 +49,20 @@ OFX::BooleanParamDescriptor* boolean(OFX::ImageEffectDescriptor& desc, OFX::Page
     return b;
 }
 
+// The texture list needs the host's string-choice type. A host without it refuses the definition,
+// the effect can't be described and the host drops it: the log is the only place that says why.
+OFX::StrChoiceParamDescriptor* defineTexturePicker(OFX::ImageEffectDescriptor& desc, const std::string& name) {
+    try {
+        return desc.defineStrChoiceParam(name);
+    } catch (const OFX::Exception::Suite& e) {
+        if (e.status() == kOfxStatErrUnsupported || e.status() == kOfxStatErrUnknown)
+            logf("host has no string-choice parameters (%s, OFX status %d), which the texture list needs; "
+                 "effect not described",
+                 kOfxParamTypeStrChoice, e.status());
+        throw;
+    }
+}
+
 using Textures = std::vector<std::pair<std::string, std::string>>;
 
 void describeLayer(OFX::ImageEffectDescriptor& desc, OFX::PageParamDescriptor& page, int i,
@@ -74,7 +89,7 @@ void describeLayer(OFX::ImageEffectDescriptor& desc, OFX::PageParamDescriptor& p
     used->setEvaluateOnChange(false);
     page.addChild(*used);
 
-    OFX::StrChoiceParamDescriptor* pick = desc.defineStrChoiceParam(P(i, "pick"));
+    OFX::StrChoiceParamDescriptor* pick = defineTexturePicker(desc, P(i, "pick"));
     labels(*pick, "Texture", "Textura");
     pick->setDefault("");
     pick->setParent(*main);

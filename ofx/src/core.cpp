@@ -2,6 +2,8 @@
 
 #include <ofx/support/effect.h>
 
+#include <atomic>
+
 namespace OFX {
 
 namespace Exception {
@@ -14,6 +16,14 @@ Suite::Suite(OfxStatus status, const std::string& what)
 HostInadequate::HostInadequate(const std::string& what) : Suite(kOfxStatErrMissingHostFeature, what) {}
 
 }  // namespace Exception
+
+namespace {
+
+std::atomic<LogSink> gLogSink{nullptr};
+
+}  // namespace
+
+void setLogSink(LogSink sink) { gLogSink = sink; }
 
 void throwSuiteStatusException(OfxStatus status, const std::string& what) { throw Exception::Suite(status, what); }
 
@@ -41,6 +51,10 @@ const OfxParameterSuiteV1& parameterSuite() {
 const OfxImageEffectSuiteV1& effectSuite() {
     if (!suites().effect) throwHostMissingSuiteException(kOfxImageEffectSuite);
     return *suites().effect;
+}
+
+void log(const std::string& line) {
+    if (LogSink sink = gLogSink) sink(line);
 }
 
 void check(OfxStatus status, const std::string& call) {

@@ -13,14 +13,9 @@ void append(const PropertySet& props, const char* name, const std::string& value
     props.propSetString(name, value, props.propGetDimension(name));
 }
 
-// Only for the GPU support properties. A host older than the GPU extensions refuses them: it has no
-// such GPU support, renders on the CPU, and the description goes on.
-void setSupported(const PropertySet& props, const char* name, bool enabled) {
-    try {
-        props.propSetString(name, enabled ? "true" : "false");
-    } catch (const Exception::Suite&) {
-    }
-}
+// The property suite answers kOfxStatErrUnknown for a property the host doesn't know; some hosts
+// answer kOfxStatErrUnsupported, which the standard's own support library takes the same way.
+bool unknownToHost(OfxStatus status) { return status == kOfxStatErrUnknown || status == kOfxStatErrUnsupported; }
 
 const char* depthName(BitDepthEnum depth) {
     switch (depth) {
@@ -181,17 +176,31 @@ void ImageEffectDescriptor::setRenderThreadSafety(RenderSafetyEnum safety) {
     props_.propSetString(kOfxImageEffectPluginRenderThreadSafety, safetyName(safety));
 }
 
+// Only for the GPU support properties. A host older than the GPU extensions doesn't know them: it has
+// no such GPU support, renders on the CPU, and the description goes on. Any other refusal is a fault.
+void ImageEffectDescriptor::setSupported(const char* name, bool enabled) {
+    try {
+        props_.propSetString(name, enabled ? "true" : "false");
+    } catch (const Exception::Suite& e) {
+        if (!unknownToHost(e.status())) throw;
+        if (gpuPropertiesUnknownNoted_) return;
+        gpuPropertiesUnknownNoted_ = true;
+        Private::log(std::string("host does not know the GPU render properties (") + name + ": OFX status " +
+                     std::to_string(e.status()) + "); rendering on the CPU");
+    }
+}
+
 void ImageEffectDescriptor::setSupportsOpenCLRender(bool enabled) {
-    setSupported(props_, kOfxImageEffectPropOpenCLRenderSupported, enabled);
+    setSupported(kOfxImageEffectPropOpenCLRenderSupported, enabled);
 }
 void ImageEffectDescriptor::setSupportsCudaRender(bool enabled) {
-    setSupported(props_, kOfxImageEffectPropCudaRenderSupported, enabled);
+    setSupported(kOfxImageEffectPropCudaRenderSupported, enabled);
 }
 void ImageEffectDescriptor::setSupportsCudaStream(bool enabled) {
-    setSupported(props_, kOfxImageEffectPropCudaStreamSupported, enabled);
+    setSupported(kOfxImageEffectPropCudaStreamSupported, enabled);
 }
 void ImageEffectDescriptor::setSupportsMetalRender(bool enabled) {
-    setSupported(props_, kOfxImageEffectPropMetalRenderSupported, enabled);
+    setSupported(kOfxImageEffectPropMetalRenderSupported, enabled);
 }
 
 ClipDescriptor* ImageEffectDescriptor::defineClip(const std::string& name) {

@@ -23,6 +23,9 @@ const OfxPropertySuiteV1& propertySuite();
 const OfxParameterSuiteV1& parameterSuite();
 const OfxImageEffectSuiteV1& effectSuite();
 
+// Hands the line to the plug-in's sink, if it set one.
+void log(const std::string& line);
+
 // Throws Exception::Suite carrying the status unless it is kOfxStatOK.
 void check(OfxStatus status, const std::string& call);
 

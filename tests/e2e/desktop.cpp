@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <thread>
 
@@ -70,6 +71,14 @@ Desktop::Desktop() {
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name) {
         problem_ = "DISPLAY is not set";
+        return;
+    }
+    // On a user's desktop xdotool would take the real pointer and type into the focused window.
+    const char* own = std::getenv("ZORVEL_E2E_DISPLAY");
+    if (!own || std::strcmp(own, name) != 0) {
+        problem_ = std::string("DISPLAY ") + name +
+                   " may be a desktop in use; ctest runs each case under xvfb-run, which names its server in"
+                   " ZORVEL_E2E_DISPLAY, when xvfb-run is found at configure time";
         return;
     }
     display_ = XOpenDisplay(name);

@@ -29,7 +29,8 @@ void pause(milliseconds time);
 
 class Desktop {
 public:
-    // Connects to $DISPLAY; check usable() before anything else.
+    // Connects to $DISPLAY, only when ZORVEL_E2E_DISPLAY names the same display (the one xvfb-run
+    // started for the test); check usable() before anything else.
     Desktop();
     ~Desktop();
     Desktop(const Desktop&) = delete;

@@ -71,7 +71,8 @@ std::string hexToBytes(const std::string& hex) {
 class ExplorerEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!desktop.usable()) GTEST_SKIP() << "no X server to run the explorer's window on: " << desktop.problem();
+        if (!desktop.usable())
+            GTEST_SKIP() << "no X server of its own to run the explorer's window on: " << desktop.problem();
         ASSERT_TRUE(xdotool("version")) << "xdotool is not installed (scripts/deps installs it)";
         ASSERT_TRUE(server.running());
         setenv("ZORVEL_API_BASE", server.base().c_str(), 1);

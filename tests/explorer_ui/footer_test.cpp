@@ -26,7 +26,8 @@ protected:
         const ImGuiID id = idIn("footer", {label});
         ImGuiWindow* w = child("footer");
         float lo = -1, hi = -1;
-        for (float x = w->Pos.x; w && x < w->Pos.x + w->Size.x; x += 1) {
+        if (!w) return {lo, hi};
+        for (float x = w->Pos.x; x < w->Pos.x + w->Size.x; x += 1) {
             moveTo(ImVec2(x, w->Pos.y + w->Size.y / 2));
             if (GImGui->HoveredId != id) continue;
             if (lo < 0) lo = x;

@@ -7,10 +7,18 @@ exe=$1
 home=$(mktemp -d)
 HOME=$home ZORVEL_API_BASE=http://127.0.0.1:9 "$exe" &
 pid=$!
-trap 'kill -9 $pid 2>/dev/null; rm -rf "$home"' EXIT
+# The shell reaps the explorer as soon as it ends, and its pid may then name another process: every
+# signal goes only to the process with the explorer's start time, and never to its zombie.
+proc_stat() { sed 's/.*) //' /proc/$pid/stat 2>/dev/null; }  # state first, start time 20th
+started=$(proc_stat | cut -d' ' -f20)
+alive() {
+    set -- $(proc_stat | cut -d' ' -f1,20)
+    [ "${2-}" = "$started" ] && [ "${1-}" != Z ]
+}
+trap 'alive && kill -9 $pid; rm -rf "$home"' EXIT
 
-alive() { kill -0 $pid 2>/dev/null; }
 tap() {
+    alive || return
     kill -STOP $pid
     xdotool key "$1"
     sleep 0.3  # the X server has both events queued for the stopped client

@@ -185,6 +185,57 @@ TEST_F(Describe, HostWithoutGpuPropertiesGetsTheWholeDescription) {
     EXPECT_TRUE(host.errors().empty()) << host.errors().front();
 }
 
+// Statuses that say the host doesn't know a GPU property let the description go on with a note in
+// the log; any other refusal of one is a fault of the host, and the description fails with it.
+TEST_F(Describe, GpuPropertyRefusalsOtherThanUnknownFailTheDescription) {
+    const struct {
+        OfxStatus status;
+        bool unknown;
+    } answers[] = {
+        {kOfxStatErrUnknown, true},   {kOfxStatErrUnsupported, true}, {kOfxStatErrValue, false},
+        {kOfxStatErrBadIndex, false}, {kOfxStatErrBadHandle, false},  {kOfxStatErrMemory, false},
+        {kOfxStatFailed, false},
+    };
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.status);
+        std::filesystem::remove(home.appDir() / "zorvel.log");
+        zvhost::Options options;
+        options.gpuProperties = false;
+        options.unknownGpuPropertyStatus = a.status;
+        zvhost::Host host(options);
+        ASSERT_NO_FATAL_FAILURE(loadBundle(host));
+        if (!a.unknown) {
+            EXPECT_EQ(host.describe(), a.status);
+            continue;
+        }
+        ASSERT_EQ(host.describe(), kOfxStatOK);
+        EXPECT_EQ(logMessages(home),
+                  std::vector<std::string>{"host does not know the GPU render properties "
+                                           "(OfxImageEffectPropMetalRenderSupported: OFX status " +
+                                           std::to_string(a.status) + "); rendering on the CPU"});
+        EXPECT_EQ(host.describeInContext(kFilter), kOfxStatOK);
+    }
+}
+
+// The texture list is a string choice; a host without that type can't have the effect, and the log
+// says why it is missing.
+TEST_F(Describe, HostWithoutStringChoicesIsToldAndTheLogSaysWhy) {
+    for (OfxStatus status : {kOfxStatErrUnsupported, kOfxStatErrUnknown}) {
+        SCOPED_TRACE(status);
+        std::filesystem::remove(home.appDir() / "zorvel.log");
+        zvhost::Options options;
+        options.strChoiceStatus = status;
+        zvhost::Host host(options);
+        ASSERT_NO_FATAL_FAILURE(loadBundle(host));
+        ASSERT_EQ(host.describe(), kOfxStatOK);
+        EXPECT_EQ(host.describeInContext(kFilter), status);
+        EXPECT_EQ(logMessages(home), std::vector<std::string>{
+                                         "host has no string-choice parameters (OfxParamTypeStrChoice, OFX status " +
+                                         std::to_string(status) +
+                                         "), which the texture list needs; effect not described"});
+    }
+}
+
 TEST_F(Describe, ClipsAndTheWholeParameterSetInOrder) {
     for (const char* context : {kFilter, kGeneral}) {
         SCOPED_TRACE(context);

@@ -25,6 +25,10 @@ bool unknownToHost(const std::string& name) {
     return std::find(std::begin(kGpuProperties), std::end(kGpuProperties), name) != std::end(kGpuProperties);
 }
 
+OfxStatus unknownStatus(const char* name) {
+    return name && unknownToHost(name) ? current()->options.unknownGpuPropertyStatus : kOfxStatErrUnknown;
+}
+
 void dropUnknown(PropSet& set) {
     for (const char* name : kGpuProperties)
         if (unknownToHost(name)) set.props.erase(name);
@@ -57,7 +61,7 @@ void fillHostProps(PropSet& s) {
         .addInt("OfxParamHostPropSupportsBooleanAnimation", {1}, 1, false)
         .addInt("OfxParamHostPropSupportsChoiceAnimation", {1}, 1, false)
         .addInt("OfxParamHostPropSupportsCustomAnimation", {0}, 1, false)
-        .addInt(kOfxParamHostPropSupportsStrChoice, {1}, 1, false)
+        .addInt(kOfxParamHostPropSupportsStrChoice, {current()->options.strChoiceStatus == kOfxStatOK}, 1, false)
         .addInt(kOfxParamHostPropSupportsStrChoiceAnimation, {0}, 1, false)
         .addInt(kOfxParamHostPropMaxParameters, {-1}, 1, false)
         .addInt(kOfxParamHostPropMaxPages, {0}, 1, false)

@@ -131,8 +131,10 @@ const OfxMultiThreadSuiteV1* multiThreadSuite();
 const OfxMessageSuiteV2* messageSuite();
 
 // True for a property the current host does not know (Options::gpuProperties); asking for one
-// answers kOfxStatErrUnknown without counting as misuse.
+// answers unknownStatus without counting as misuse.
 bool unknownToHost(const std::string& name);
+// The status for a property the set lacks: kOfxStatErrUnknown, or the host's own for one it doesn't know.
+OfxStatus unknownStatus(const char* name);
 // Removes from the set, before it is sealed, what the current host does not know.
 void dropUnknown(PropSet& set);
 

@@ -117,6 +117,9 @@ OfxStatus paramDefine(OfxParamSetHandle set, const char* type, const char* name,
         recordError(std::string("paramDefine: unknown type ") + (type ? type : "(null)"));
         return kOfxStatErrUnknown;
     }
+    // The host's own answer, not a misuse.
+    if (kind == Kind::StrChoice && current()->options.strChoiceStatus != kOfxStatOK)
+        return current()->options.strChoiceStatus;
     if (!name || !*name || ps->find(name)) {
         recordError(std::string("paramDefine: ") + (name ? name : "(null)") + " exists or is empty");
         return kOfxStatErrExists;

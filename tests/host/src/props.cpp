@@ -94,7 +94,7 @@ Prop* lookup(OfxPropertySetHandle handle, const char* name, PropType type, const
     }
     auto it = set->props.find(name);
     if (it == set->props.end()) {
-        status = kOfxStatErrUnknown;
+        status = unknownStatus(name);
         if (!unknownToHost(name)) recordError(std::string(call) + ": unknown property " + name + " on " + set->what);
         return nullptr;
     }
@@ -238,7 +238,7 @@ OfxStatus propReset(OfxPropertySetHandle h, const char* name) {
     if (it == set->props.end() || def == set->defaults.end()) {
         if (!name || !unknownToHost(name))
             recordError(std::string("propReset: unknown property ") + (name ? name : "(null)") + " on " + set->what);
-        return kOfxStatErrUnknown;
+        return unknownStatus(name);
     }
     if (!it->second.writable) {
         recordError(std::string("propReset: ") + name + " is read-only");
@@ -259,7 +259,7 @@ OfxStatus propGetDimension(OfxPropertySetHandle h, const char* name, int* count)
         if (!name || !unknownToHost(name))
             recordError(std::string("propGetDimension: unknown property ") + (name ? name : "(null)") + " on " +
                         set->what);
-        return kOfxStatErrUnknown;
+        return unknownStatus(name);
     }
     *count = p->size();
     return kOfxStatOK;

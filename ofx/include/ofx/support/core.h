@@ -59,6 +59,11 @@ public:
 
 }  // namespace Exception
 
+// Where the support layer notes what it tolerates from a host, one line each without a line feed;
+// the plug-in points it at its own log before the host's first action. Unset, the notes are dropped.
+using LogSink = void (*)(const std::string& line);
+void setLogSink(LogSink sink);
+
 [[noreturn]] void throwSuiteStatusException(OfxStatus status, const std::string& what = "");
 [[noreturn]] void throwHostMissingSuiteException(const std::string& suiteName);
 

@@ -87,7 +87,8 @@ public:
     void setSupportsMultipleClipDepths(bool enabled);
     void setRenderThreadSafety(RenderSafetyEnum safety);
 
-    // GPU capabilities, advertised as the strings "true" / "false"; on a host that refuses one, nothing.
+    // GPU capabilities, advertised as the strings "true" / "false"; on a host that doesn't know them,
+    // nothing but one note per description.
     void setSupportsOpenCLRender(bool enabled);
     void setSupportsCudaRender(bool enabled);
     void setSupportsCudaStream(bool enabled);
@@ -96,9 +97,12 @@ public:
     ClipDescriptor* defineClip(const std::string& name);
 
 private:
+    void setSupported(const char* name, bool enabled);
+
     OfxImageEffectHandle handle_;
     PropertySet props_;
     std::map<std::string, std::unique_ptr<ClipDescriptor>> clips_;
+    bool gpuPropertiesUnknownNoted_ = false;
 };
 
 }  // namespace OFX

@@ -69,6 +69,12 @@ struct Options {
     // queue properties, it answers kOfxStatErrUnknown for them (not counted as misuse) and renders on
     // the CPU only.
     bool gpuProperties = true;
+    // What such a host answers for them: the property suite names kOfxStatErrUnknown, but a host may
+    // answer any status.
+    OfxStatus unknownGpuPropertyStatus = kOfxStatErrUnknown;
+    // Not kOfxStatOK: a host without string-choice parameters, which says 0 in
+    // kOfxParamHostPropSupportsStrChoice and answers this status to paramDefine of one.
+    OfxStatus strChoiceStatus = kOfxStatOK;
     // false: a host without keyframe support, which answers every key call (number of keys, key time,
     // key index, delete key, delete all keys) with kOfxStatErrMissingHostFeature.
     bool keyframes = true;
