@@ -32,4 +32,7 @@ enum DoubleIndex {
 extern const std::array<DoubleSpec, kDoubleCount> kDoubles;
 
 inline constexpr double kTintDefault[3] = {1.0, 0.75, 0.45};
+// The tint is declared without a range. Its components are read as fractions, the engine's unit:
+// a tinted layer value far above 1 overflows the blends.
+inline constexpr double kTintMin = 0.0, kTintMax = 1.0;
 inline constexpr int kBlendDefault = 2;  // Screen

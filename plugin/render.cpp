@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -11,7 +12,16 @@
 
 namespace {
 
-float percent(const OFX::DoubleParam* p, double t) { return float(p->getValueAtTime(t) / 100.0); }
+// Hosts need not keep values inside the declared ranges. Each is brought into its range before
+// any conversion, so that no float overflows and the CPU and GPU paths see the same settings.
+double inRange(double v, double lo, double hi, double def) { return std::isnan(v) ? def : std::clamp(v, lo, hi); }
+
+double valueAt(const Zorvel::Layer& l, DoubleIndex d, double t) {
+    const DoubleSpec& s = kDoubles[d];
+    return inRange(l.doubles()[d]->getValueAtTime(t), s.min, s.max, s.def);
+}
+
+float percent(const Zorvel::Layer& l, DoubleIndex d, double t) { return float(valueAt(l, d, t) / 100.0); }
 
 enum Backend { kCpu = 0, kOpenCL = 1, kMetal = 2, kCuda = 3 };
 
@@ -44,7 +54,7 @@ void requireFloatRgba(const OFX::Image& image) {
 
 bool Zorvel::effective(int i, double t) const {
     const Layer& l = layers[size_t(i)];
-    return l.used->getValue() && l.active->getValueAtTime(t) && l.opacity->getValueAtTime(t) > 0 &&
+    return l.used->getValue() && l.active->getValueAtTime(t) && valueAt(l, kOpacity, t) > 0 &&
            !l.textureId->getValue().empty();
 }
 
@@ -60,27 +70,27 @@ zve::LayerParams Zorvel::readParams(const Layer& l, double t) {
     zve::LayerParams p;
     // Choice indices from a corrupt project must not reach the engine's tables.
     p.blend = std::clamp(l.blend->getValueAtTime(t), 0, 12);
-    p.opacity = percent(l.opacity, t);
-    p.protectShadows = percent(l.protectShadows, t);
-    p.protectHighlights = percent(l.protectHighlights, t);
-    p.softness = percent(l.softness, t);
+    p.opacity = percent(l, kOpacity, t);
+    p.protectShadows = percent(l, kProtectShadows, t);
+    p.protectHighlights = percent(l, kProtectHighlights, t);
+    p.softness = percent(l, kSoftness, t);
     p.invert = l.invert->getValueAtTime(t);
-    p.blackPoint = percent(l.blackPoint, t);
-    p.whitePoint = std::max(percent(l.whitePoint, t), p.blackPoint + 0.01f);
-    p.gamma = float(l.gamma->getValueAtTime(t));
-    p.contrast = percent(l.contrast, t);
-    p.saturation = percent(l.saturation, t);
+    p.blackPoint = percent(l, kBlackPoint, t);
+    p.whitePoint = std::max(percent(l, kWhitePoint, t), p.blackPoint + 0.01f);
+    p.gamma = float(valueAt(l, kGamma, t));
+    p.contrast = percent(l, kContrast, t);
+    p.saturation = percent(l, kSaturation, t);
     double r = 1, g = 1, b = 1;
     l.tint->getValueAtTime(t, r, g, b);
-    p.tintR = float(r);
-    p.tintG = float(g);
-    p.tintB = float(b);
-    p.tintAmount = percent(l.tintAmount, t);
+    p.tintR = float(inRange(r, kTintMin, kTintMax, kTintDefault[0]));
+    p.tintG = float(inRange(g, kTintMin, kTintMax, kTintDefault[1]));
+    p.tintB = float(inRange(b, kTintMin, kTintMax, kTintDefault[2]));
+    p.tintAmount = percent(l, kTintAmount, t);
     p.fit = std::clamp(l.fit->getValueAtTime(t), 0, 2);
-    p.posX = percent(l.posX, t);
-    p.posY = percent(l.posY, t);
-    p.scale = percent(l.scale, t);
-    p.rotation = float(l.rotation->getValueAtTime(t));
+    p.posX = percent(l, kPosX, t);
+    p.posY = percent(l, kPosY, t);
+    p.scale = percent(l, kScale, t);
+    p.rotation = float(valueAt(l, kRotation, t));
     p.flipH = l.flipH->getValueAtTime(t);
     p.flipV = l.flipV->getValueAtTime(t);
     p.tile = l.tile->getValueAtTime(t);

@@ -3,8 +3,10 @@
 // can hand them over. Each case sets one or two placement fields of otherwise default settings.
 
 #include <cfloat>
+#include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zve/texture.h"
@@ -16,6 +18,11 @@ struct ExtremePlacement {
     float zve::LayerParams::*field;
     float value;
     float zve::LayerParams::*other = nullptr;  // set to -value when given
+    bool placeable = true;                     // the map is defined: a tiled layer covers the frame
+    bool offFrame = false;                     // an untiled layer leaves any frame alone
+    // The same placement as a host hands it over: suffix and value in the parameter's own unit
+    // (percent, degrees).
+    std::vector<std::pair<std::string, double>> host;
 };
 
 inline std::vector<ExtremePlacement> extremePlacements() {
@@ -25,18 +32,32 @@ inline std::vector<ExtremePlacement> extremePlacements() {
     const struct {
         const char* name;
         float value;
-    } values[] = {{"3e38", 3e38f},   {"-3e38", -3e38f}, {"1e20", 1e20f}, {"-1e20", -1e20f},
-                  {"max", FLT_MAX},  {"inf", inf},      {"-inf", -inf},  {"nan", nan},
-                  {"1e-30", 1e-30f}, {"1e9", 1e9f}};
+        bool far;  // as a position, beyond any frame
+    } values[] = {{"3e38", 3e38f, true},   {"-3e38", -3e38f, true}, {"1e20", 1e20f, true}, {"-1e20", -1e20f, true},
+                  {"max", FLT_MAX, true},  {"inf", inf, true},      {"-inf", -inf, true},  {"nan", nan, true},
+                  {"1e-30", 1e-30f, false}, {"1e9", 1e9f, true}};
     const struct {
         const char* name;
         float P::*field;
-    } fields[] = {{"posX", &P::posX}, {"posY", &P::posY}, {"scale", &P::scale}, {"rotation", &P::rotation}};
+        double hostUnit;
+        bool position;
+    } fields[] = {{"posX", &P::posX, 100, true},
+                  {"posY", &P::posY, 100, true},
+                  {"scale", &P::scale, 100, false},
+                  {"rotation", &P::rotation, 1, false}};
     std::vector<ExtremePlacement> all;
-    for (const auto& f : fields)
-        for (const auto& v : values) all.push_back({std::string(f.name) + " " + v.name, f.field, v.value});
-    all.push_back({"posX 3e38, posY -3e38", &P::posX, 3e38f, &P::posY});
-    all.push_back({"posX 1e20, posY -1e20", &P::posX, 1e20f, &P::posY});
+    for (const auto& f : fields) {
+        for (const auto& v : values) {
+            const bool placeable = f.field != &P::rotation || std::isfinite(v.value);
+            all.push_back({std::string(f.name) + " " + v.name, f.field, v.value, nullptr, placeable,
+                           !placeable || (f.position && v.far), {{f.name, double(v.value) * f.hostUnit}}});
+        }
+    }
+    for (const float v : {3e38f, 1e20f}) {
+        const std::string text = v == 3e38f ? "3e38" : "1e20";
+        all.push_back({"posX " + text + ", posY -" + text, &P::posX, v, &P::posY, true, true,
+                       {{"posX", double(v) * 100}, {"posY", -double(v) * 100}}});
+    }
     return all;
 }
 

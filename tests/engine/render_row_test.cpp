@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <limits>
+#include <string>
 
+#include "extreme_params.h"
 #include "image_fixtures.h"
 #include "zve/layer.h"
 
@@ -149,36 +150,23 @@ TEST(RenderRowEdges, TilingWrapsAndClampRepeatsTheEdge) {
 // placement with no defined map, or an untiled layer far away, leaves the picture alone.
 TEST(RenderRowExtremes, FarTiledLayersStillCoverAndUnplaceableOnesDrawNothing) {
     const zve::Texture white = zvtest::greyTexture(2, 2, {255, 255, 255, 255});
-    const float inf = std::numeric_limits<float>::infinity();
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const struct {
-        const char* name;
-        bool tile;
-        float posX, scale, rotation;
-        bool covers;
-    } cases[] = {
-        {"tiled at 1e20", true, 1e20f, 1, 0, true},
-        {"tiled at 3e38", true, 3e38f, 1, 0, true},
-        {"tiled at NaN", true, nan, 1, 0, true},
-        {"tiled at -inf", true, -inf, 1, 0, true},
-        {"tiled, infinite scale", true, 0, inf, 0, true},
-        {"tiled, rotation inf", true, 0, 1, inf, false},
-        {"tiled, rotation NaN", true, 0, 1, nan, false},
-        {"untiled at 1e20", false, 1e20f, 1, 0, false},
-        {"untiled at NaN", false, nan, 1, 0, false},
-        {"untiled, rotation NaN", false, 0, 1, nan, false},
-    };
     const std::vector<Pixel> src(4, Pixel{0.25f, 0.25f, 0.25f, 1.0f});
-    for (const auto& c : cases) {
-        LayerParams p = normalFull();
-        p.tile = c.tile;
-        p.posX = c.posX;
-        p.scale = c.scale;
-        p.rotation = c.rotation;
-        const std::vector<PreparedLayer> layers = {zve::prepareLayer(white, p, 4, 2)};
-        for (int32_t y = 0; y < 2; ++y) {
-            const std::vector<Pixel> out = render(layers, src, y);
-            for (size_t x = 0; x < out.size(); ++x) EXPECT_EQ(out[x][0], c.covers ? 1.0f : 0.25f) << c.name << " x=" << x;
+    for (const zvtest::ExtremePlacement& e : zvtest::extremePlacements()) {
+        for (const bool tile : {true, false}) {
+            LayerParams p = normalFull();
+            p.tile = tile;
+            zvtest::apply(e, p);
+            const std::vector<PreparedLayer> layers = {zve::prepareLayer(white, p, 4, 2)};
+            const std::string name = e.name + (tile ? " tiled" : "");
+            for (int32_t y = 0; y < 2; ++y) {
+                const std::vector<Pixel> out = render(layers, src, y);
+                for (size_t x = 0; x < out.size(); ++x) {
+                    const float red = out[x][0];
+                    if (tile && e.placeable) EXPECT_EQ(red, 1.0f) << name << " x=" << x;
+                    else if (tile || e.offFrame) EXPECT_EQ(red, 0.25f) << name << " x=" << x;
+                    else EXPECT_TRUE(red == 1.0f || red == 0.25f) << name << " x=" << x << ": " << red;
+                }
+            }
         }
     }
 }

@@ -1,7 +1,7 @@
 #include <cstdlib>
-#include <limits>
 
 #include "app_fixture.h"
+#include "extreme_params.h"
 #include "zve/layer.h"
 
 using namespace zvtest;
@@ -113,32 +113,23 @@ TEST_F(PreviewTest, ExtremePlacementsFromTheRequestPreviewWithoutCrashing) {
     thumb.texture.height = 6;
     thumb.texture.pixels.clear();
     for (int i = 0; i < 9 * 6; ++i) thumb.texture.pixels.insert(thumb.texture.pixels.end(), {200, 100, 50});
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const struct {
-        const char* name;
-        bool tile;
-        float posX, posY, rotation;
-        bool covers;
-    } cases[] = {
-        {"tiled at 3e38", true, 3e38f, 0, 0, true},
-        {"tiled at -3e38, 3e38", true, -3e38f, 3e38f, 0, true},
-        {"tiled at 1e20", true, 1e20f, -1e20f, 0, true},
-        {"tiled, rotation NaN", true, 0, 0, nan, false},
-        {"untiled at 3e38", false, 3e38f, 0, 0, false},
-    };
-    for (const auto& c : cases) {
-        a.request.params.tile = c.tile;
-        a.request.params.posX = c.posX;
-        a.request.params.posY = c.posY;
-        a.request.params.rotation = c.rotation;
-        a.previewKey.clear();
-        a.updatePreview();
-        const std::vector<uint8_t> want = c.covers ? std::vector<uint8_t>{200, 100, 50, 255}
-                                                   : rgbaFromFloat(a.request.frame, 3, 2);
-        for (size_t px = 0; px < 6; ++px) {
-            for (size_t ch = 0; ch < 4; ++ch) {
-                const uint8_t expected = c.covers ? want[ch] : want[4 * px + ch];
-                EXPECT_EQ(lastUpdate()[4 * px + ch], expected) << c.name << " pixel " << px;
+    const std::vector<uint8_t> texel{200, 100, 50, 255};
+    const std::vector<uint8_t> frame = rgbaFromFloat(a.request.frame, 3, 2);
+    const zve::LayerParams requested = a.request.params;
+    for (const ExtremePlacement& e : extremePlacements()) {
+        for (const bool tile : {true, false}) {
+            a.request.params = requested;
+            a.request.params.tile = tile;
+            apply(e, a.request.params);
+            a.previewKey.clear();
+            a.updatePreview();
+            const std::string name = e.name + (tile ? " tiled" : "");
+            for (size_t px = 0; px < 6; ++px) {
+                const std::vector<uint8_t> got(lastUpdate().begin() + 4 * px, lastUpdate().begin() + 4 * px + 4);
+                const std::vector<uint8_t> shown(frame.begin() + 4 * px, frame.begin() + 4 * px + 4);
+                if (tile && e.placeable) EXPECT_EQ(got, texel) << name << " pixel " << px;
+                else if (tile || e.offFrame) EXPECT_EQ(got, shown) << name << " pixel " << px;
+                else EXPECT_TRUE(got == texel || got == shown) << name << " pixel " << px;
             }
         }
     }

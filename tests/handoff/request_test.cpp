@@ -1,6 +1,8 @@
 // request.json as the explorer receives it.
 
 #include "handoff_fixture.h"
+#include "outside_values.h"
+#include "session_files.h"
 
 namespace zvhand {
 namespace {
@@ -58,6 +60,21 @@ TEST_F(HandoffTest, RequestTextForALayerWithoutTextureOrFrame) {
               R"("protectShadows":0.0,"rotation":0.0,"saturation":1.0,"scale":1.0,)"
               R"("softness":0.20000000298023224,"tile":false,"tint":[1.0,0.75,0.44999998807907104],)"
               R"("tintAmount":0.0,"whitePoint":1.0},"quality":0})");
+}
+
+// Values a host need not keep inside the declared ranges reach request.json brought into range,
+// as numbers the explorer can read: none turns into null.
+TEST_F(HandoffTest, RequestCarriesValuesOutsideTheRangesBroughtIntoRange) {
+    recordSession();
+    for (const zvplug::HostValues& c : zvplug::outsideValues()) {
+        zvplug::withValues(host, 1, c.values, [&] {
+            choose(1);
+            SessionRequest want;
+            want.params = c.want;
+            EXPECT_EQ(request()["params"], json::parse(requestJson(want))["params"]) << c.name;
+            EXPECT_EQ(readText(record / "request.json").find("null"), std::string::npos) << c.name;
+        });
+    }
 }
 
 TEST_F(HandoffTest, MissingListsEveryUsedLayerThatLacksItsTextureInLayerOrder) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -79,6 +80,19 @@ inline void describeAll(zvhost::Host& host, const char* context = kFilter) {
 inline std::string str(const zvhost::ParamValue& v) { return std::get<std::string>(v); }
 inline int integer(const zvhost::ParamValue& v) { return std::get<int>(v); }
 inline double dbl(const zvhost::ParamValue& v) { return std::get<double>(v); }
+
+using Values = std::vector<std::pair<std::string, zvhost::ParamValue>>;
+
+// Sets the values on the layer, runs body and puts the earlier values back.
+inline void withValues(zvhost::Host& host, int layer, const Values& values, const std::function<void()>& body) {
+    Values before;
+    for (const auto& [suffix, value] : values) {
+        before.emplace_back(suffix, host.value(P(layer, suffix)));
+        host.setValue(P(layer, suffix), value);
+    }
+    body();
+    for (auto it = before.rbegin(); it != before.rend(); ++it) host.setValue(P(layer, it->first), it->second);
+}
 
 // Runs body in a forked child, so that what the plug-in takes once per process starts afresh.
 // The child's own failures are printed there; the parent sees its exit status.

@@ -1,10 +1,13 @@
 // The CPU render through the test host against the engine's own row compositor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <string>
 
 #include "render_fixture.h"
 
@@ -306,35 +309,36 @@ TEST(DamagedTexture, CountsAsMissingUntilReplaced) {
     EXPECT_TRUE(host.errors().empty()) << host.errors().front();
 }
 
-struct Conversion {
-    const char* name;
-    std::vector<std::pair<std::string, zvhost::ParamValue>> values;  // layer 1 suffix, value
-    zve::LayerParams want;
+using Conversion = zvplug::HostValues;
+
+const auto with = zvplug::layerDefaultsWith;
+
+// Layer 1 with a cached texture; each test sets its values.
+class OneLayer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zvplug::freshHome(home);
+        tex = zvrender::cacheJpeg(home, "grain_params", 0, 48, 27, 11);
+        ASSERT_NO_FATAL_FAILURE(zvrender::startInstance(host));
+        zvrender::useTexture(host, 1, "grain_params");
+    }
+
+    // The layer renders as these settings, every pixel finite.
+    void expectRendersAsLayer(const zve::LayerParams& want) {
+        expectRendersAs(host, {0, 0, 40, 30}, 12, {{&tex, want}});
+        EXPECT_EQ(zvrender::nonFinite(host.outputImage()), 0u);
+    }
+
+    zvtest::TempHome home;
+    zve::Texture tex;
+    zvhost::Host host;
 };
 
-void PrintTo(const Conversion& c, std::ostream* os) { *os << c.name; }
-
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-zve::LayerParams with(void (*edit)(zve::LayerParams&)) {
-    zve::LayerParams p = zvrender::defaultParams();
-    edit(p);
-    return p;
-}
-
-class ReadParams : public ::testing::TestWithParam<Conversion> {};
+class ReadParams : public OneLayer, public ::testing::WithParamInterface<Conversion> {};
 
 TEST_P(ReadParams, RendersAsTheConvertedSettings) {
-    const Conversion& c = GetParam();
-    zvtest::TempHome home;
-    zvplug::freshHome(home);
-    const zve::Texture tex = zvrender::cacheJpeg(home, "grain_params", 0, 48, 27, 11);
-    zvhost::Host host;
-    ASSERT_NO_FATAL_FAILURE(zvrender::startInstance(host));
-    zvrender::useTexture(host, 1, "grain_params");
-    for (const auto& [suffix, value] : c.values) host.setValue(P(1, suffix), value);
-    expectRendersAs(host, {0, 0, 40, 30}, 12, {{&tex, c.want}});
+    for (const auto& [suffix, value] : GetParam().values) host.setValue(P(1, suffix), value);
+    expectRendersAsLayer(GetParam().want);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -374,39 +378,53 @@ INSTANTIATE_TEST_SUITE_P(
                        p.invert = true;
                        p.flipV = true;
                    })},
-        // A host need not clamp to the declared ranges; the first is the reproducer, made small.
-        Conversion{"tiledAtExtremeRight", {{"tile", 1}, {"posX", 3e40}}, with([](zve::LayerParams& p) {
-                       p.tile = true;
-                       p.posX = float(3e40 / 100.0);
-                   })},
-        Conversion{"tiledAtExtremeLeftAndTop", {{"tile", 1}, {"posX", -3e40}, {"posY", 3e40}},
+        Conversion{"rangeEnds",
+                   {{"opacity", 100.0}, {"saturation", 200.0}, {"gamma", 10.0}, {"scale", 1.0}, {"rotation", -3600.0},
+                    {"tint", zvhost::Rgb{0.0, 1.0, 0.5}}, {"tintAmount", 100.0}},
                    with([](zve::LayerParams& p) {
-                       p.tile = true;
-                       p.posX = float(-3e40 / 100.0);
-                       p.posY = float(3e40 / 100.0);
-                   })},
-        Conversion{"tiledFar", {{"tile", 1}, {"posX", 1e22}, {"posY", -1e22}}, with([](zve::LayerParams& p) {
-                       p.tile = true;
-                       p.posX = float(1e22 / 100.0);
-                       p.posY = float(-1e22 / 100.0);
-                   })},
-        Conversion{"tiledAtInfinity", {{"tile", 1}, {"posX", kInf}}, with([](zve::LayerParams& p) {
-                       p.tile = true;
-                       p.posX = float(kInf);
-                   })},
-        Conversion{"tiledAtNaN", {{"tile", 1}, {"posY", kNaN}}, with([](zve::LayerParams& p) {
-                       p.tile = true;
-                       p.posY = float(kNaN);
-                   })},
-        Conversion{"tiledInfiniteScale", {{"tile", 1}, {"scale", kInf}}, with([](zve::LayerParams& p) {
-                       p.tile = true;
-                       p.scale = float(kInf);
-                   })},
-        Conversion{"tiledRotationNaN", {{"tile", 1}, {"rotation", kNaN}}, with([](zve::LayerParams& p) {
-                       p.tile = true;
-                       p.rotation = float(kNaN);
-                   })},
-        Conversion{"untiledFar", {{"posX", 3e40}}, with([](zve::LayerParams& p) { p.posX = float(3e40 / 100.0); })}),
-    [](const auto& info) { return std::string(info.param.name); });
+                       p.opacity = 1.0f;
+                       p.saturation = 2.0f;
+                       p.gamma = 10.0f;
+                       p.scale = 0.01f;
+                       p.rotation = -3600.0f;
+                       p.tintR = 0.0f;
+                       p.tintG = 1.0f;
+                       p.tintB = 0.5f;
+                       p.tintAmount = 1.0f;
+                   })}),
+    [](const auto& info) { return info.param.name; });
+
+// A host need not keep values inside the declared ranges: each is read as the nearer end of its
+// range, NaN as the default.
+INSTANTIATE_TEST_SUITE_P(OutsideTheRanges, ReadParams, ::testing::ValuesIn(zvplug::outsideValues()),
+                         [](const auto& info) { return info.param.name; });
+
+// The placement parameters' declared ranges in their own units, and how many of those make one
+// engine unit.
+struct Range {
+    double lo, hi, def, perEngineUnit;
+};
+
+float readAs(const std::string& suffix, double v) {
+    const Range r = suffix == "scale"      ? Range{1, 1000, 100, 100}
+                    : suffix == "rotation" ? Range{-3600, 3600, 0, 1}
+                                           : Range{-100, 100, 0, 100};
+    return float((std::isnan(v) ? r.def : std::clamp(v, r.lo, r.hi)) / r.perEngineUnit);
+}
+
+// Every extreme placement of the engine's tests, handed over by a host, renders as the placement
+// brought into its range.
+TEST_F(OneLayer, ExtremePlacementsRenderAsTheirRangeEnds) {
+    for (const zvtest::ExtremePlacement& e : zvtest::extremePlacements()) {
+        for (const bool tile : {true, false}) {
+            zve::LayerParams want = zvrender::defaultParams();
+            want.tile = tile;
+            want.*e.field = readAs(e.host[0].first, e.host[0].second);
+            if (e.other) want.*e.other = readAs(e.host[1].first, e.host[1].second);
+            SCOPED_TRACE(e.name + (tile ? " tiled" : ""));
+            zvplug::withValues(host, 1, zvrender::hostValues(e, tile), [&] { expectRendersAsLayer(want); });
+        }
+    }
+}
 
 }  // namespace

@@ -3,9 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <limits>
 #include <string>
 
 #include "render_fixture.h"
@@ -16,26 +14,6 @@ using zvplug::P;
 
 // The kernel's arithmetic order differs from the CPU compositor's in the last bits only.
 constexpr float kTolerance = 2e-5f;
-
-// Placements a host that does not clamp to the declared ranges may hand over, in the
-// parameters' own units: positions and scale in percent, rotation in degrees.
-struct FarSetting {
-    const char* param;
-    double value;
-};
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr FarSetting kFarSettings[] = {
-    {"posX", 3e40},   {"posX", -3e40},   {"posX", 1e22},      {"posY", -1e22},
-    {"posY", 3e40},   {"posX", kInf},    {"posY", kNaN},      {"scale", kInf},
-    {"scale", -1e40}, {"rotation", 3e38}, {"rotation", kNaN},
-};
-
-std::string describe(const FarSetting& far) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%s %g", far.param, far.value);
-    return text;
-}
 
 class GpuRender : public ::testing::Test {
 protected:
@@ -82,6 +60,8 @@ protected:
         }
         EXPECT_LE(worst, kTolerance) << what;
         EXPECT_EQ(outsideChanged, 0u) << what;
+        EXPECT_EQ(zvrender::nonFinite(cpu), 0u) << what;
+        EXPECT_EQ(zvrender::nonFinite(gpu), 0u) << what;
     }
 
     zvtest::TempHome home;
@@ -95,16 +75,23 @@ TEST_F(GpuRender, ClosesOnTheCpuRenderInsideTheWindowAndWritesNothingElse) {
     expectGpuCloseToCpu({-3, 20, 150, 110}, "offset window");
 }
 
-// The tiled layer at placements a host need not clamp: the kernel gets positions its integer
-// arithmetic holds, and stays with the CPU render.
-TEST_F(GpuRender, TiledLayerAtExtremePlacementsStaysWithTheCpu) {
+// Values a host need not keep inside the declared ranges reach both paths brought into range:
+// the GPU path renders what the CPU does, and every pixel is finite.
+TEST_F(GpuRender, ValuesOutsideTheRangesStayWithTheCpu) {
     const OfxRectI frame{0, 0, 64, 36};
-    for (const FarSetting& far : kFarSettings) {
-        const std::string name = describe(far);
-        host.setValue(P(2, far.param), far.value);
-        ASSERT_NO_FATAL_FAILURE(renderBoth(frame, frame, 0, frame));
-        expectGpuCloseToCpu(frame, name);
-        host.setValue(P(2, far.param), std::string(far.param) == "scale" ? 30.0 : 0.0);
+    for (const zvplug::HostValues& c : zvplug::outsideValues()) {
+        zvplug::withValues(host, 1, c.values, [&] {
+            ASSERT_NO_FATAL_FAILURE(renderBoth(frame, frame, 0, frame));
+            expectGpuCloseToCpu(frame, c.name);
+        });
+    }
+    for (const zvtest::ExtremePlacement& e : zvtest::extremePlacements()) {
+        for (const bool tile : {true, false}) {
+            zvplug::withValues(host, 2, zvrender::hostValues(e, tile), [&] {
+                ASSERT_NO_FATAL_FAILURE(renderBoth(frame, frame, 0, frame));
+                expectGpuCloseToCpu(frame, e.name + (tile ? " tiled" : ""));
+            });
+        }
     }
 }
 

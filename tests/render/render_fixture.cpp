@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -48,17 +49,6 @@ zvhost::HostImage untouchedFrame(const OfxRectI& bounds, int paddingBytes) {
     return image;
 }
 
-zve::LayerParams defaultParams() {
-    zve::LayerParams p;
-    p.blend = 2;
-    p.opacity = float(80 / 100.0);
-    p.softness = float(20 / 100.0);
-    p.tintR = 1.0f;
-    p.tintG = 0.75f;
-    p.tintB = float(0.45);
-    return p;
-}
-
 zvhost::HostImage expectedCpu(const std::vector<std::pair<const zve::Texture*, zve::LayerParams>>& layers,
                               const zvhost::HostImage& src, zvhost::HostImage out, const OfxRectI& w) {
     const OfxRectI& b = src.bounds;
@@ -78,6 +68,19 @@ void startInstance(zvhost::Host& host) {
 void useTexture(zvhost::Host& host, int layer, const std::string& id) {
     host.setValue(zvplug::P(layer, "used"), 1);
     host.setValue(zvplug::P(layer, "textureId"), id);
+}
+
+Values hostValues(const zvtest::ExtremePlacement& e, bool tile) {
+    Values values{{"tile", tile ? 1 : 0}};
+    for (const auto& [suffix, value] : e.host) values.emplace_back(suffix, value);
+    return values;
+}
+
+size_t nonFinite(const zvhost::HostImage& image) {
+    size_t n = 0;
+    const auto* f = reinterpret_cast<const float*>(image.bytes.data());
+    for (size_t i = 0; i < image.bytes.size() / sizeof(float); ++i) n += !std::isfinite(f[i]);
+    return n;
 }
 
 std::vector<std::string> linesStarting(const std::vector<std::string>& lines, const std::string& prefix) {

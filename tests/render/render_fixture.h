@@ -8,6 +8,8 @@
 
 #include <testhost/host.h>
 
+#include "extreme_params.h"
+#include "outside_values.h"
 #include "plugin_fixture.h"
 #include "temp_home.h"
 #include "zve/layer.h"
@@ -27,7 +29,7 @@ zvhost::HostImage noiseFrame(const OfxRectI& bounds, int paddingBytes, uint32_t 
 zvhost::HostImage untouchedFrame(const OfxRectI& bounds, int paddingBytes = 0);
 
 // The parameters a fresh layer renders with.
-zve::LayerParams defaultParams();
+inline zve::LayerParams defaultParams() { return zvplug::layerDefaults(); }
 
 // What the plug-in must write: out as the host gave it, with the window composited row by row.
 zvhost::HostImage expectedCpu(const std::vector<std::pair<const zve::Texture*, zve::LayerParams>>& layers,
@@ -36,6 +38,12 @@ zvhost::HostImage expectedCpu(const std::vector<std::pair<const zve::Texture*, z
 // Loads the bundle, describes the filter context and creates an instance; layer 1 shows the texture id.
 void startInstance(zvhost::Host& host);
 void useTexture(zvhost::Host& host, int layer, const std::string& id);
+using zvplug::Values;
+// The placement as a host hands it to a layer, tiled or not.
+Values hostValues(const zvtest::ExtremePlacement& e, bool tile);
+// Floats of the image that are infinite or NaN.
+size_t nonFinite(const zvhost::HostImage& image);
+
 // The lines that start with prefix.
 std::vector<std::string> linesStarting(const std::vector<std::string>& lines, const std::string& prefix);
 
