@@ -79,6 +79,7 @@ protected:
         if (app) {
             EXPECT_TRUE(settle(*app));
         }
+        setApiDeadline(std::chrono::seconds(15));
     }
 
     static FixtureServer& server() { return apiServer(); }

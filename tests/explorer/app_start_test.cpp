@@ -58,13 +58,23 @@ TEST_F(AppTest, LoadsTheCatalogueOnlineAndSavesIt) {
 }
 
 TEST_F(AppTest, FallsBackToTheSavedCatalogueWithoutAnError) {
-    writeText(home.appDir() / "catalog.json", kSavedCatalog);
-    ASSERT_TRUE(server().control(R"({"path":"/v1/catalog","status":500,"body":"","times":1})"));
-    App& a = started();
-    EXPECT_TRUE(a.offline);
-    EXPECT_EQ(a.catalogError, "");
-    ASSERT_EQ(a.catalog.size(), 1u);
-    EXPECT_EQ(a.catalog[0].id, "saved_one");
+    setApiDeadline(std::chrono::milliseconds(300));
+    const char* rules[] = {
+        R"({"path":"/v1/catalog","status":500,"body":"","times":1})",
+        // A valid catalogue, but one byte every 0.2 s is past the deadline though never idle.
+        R"({"path":"/v1/catalog","body":"{\"textures\":[]}","trickleSeconds":0.2,"times":1})",
+    };
+    for (const char* rule : rules) {
+        SCOPED_TRACE(rule);
+        writeText(home.appDir() / "catalog.json", kSavedCatalog);
+        ASSERT_TRUE(server().control(rule));
+        App& a = started();
+        EXPECT_TRUE(a.offline);
+        EXPECT_EQ(a.catalogError, "");
+        ASSERT_EQ(a.catalog.size(), 1u);
+        EXPECT_EQ(a.catalog[0].id, "saved_one");
+        app.reset();
+    }
 }
 
 TEST_F(AppTest, ShowsTheServersErrorInTheCurrentLanguageWhenBothFail) {

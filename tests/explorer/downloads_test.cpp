@@ -102,24 +102,36 @@ TEST_F(DownloadTest, AnUnwritableCacheIsADiskFailureThatClearsTheQueue) {
     EXPECT_EQ(server().hits("/v1/textures/dust/1080"), 0);
 }
 
+// A cancel must not wait for data: the server may send nothing, not even its head, or trickle.
 TEST_F(DownloadTest, CancelDropsTheJobSilentlyAndStartsTheNext) {
-    ASSERT_TRUE(server().control(
-        R"({"path":"/v1/textures/grain/1080","stallAfterBytes":100,"stallSeconds":1})"));
-    App& a = started();
-    a.status = "earlier message";
-    a.statusIsError = true;
-    a.enqueue("grain", 0, false);
-    a.enqueue("dust", 0, false);
-    a.shared->cancel = true;
-    ASSERT_TRUE(pumpUntil(a, [&] { return a.jobs.size() < 2; }));
-    EXPECT_EQ(a.status, "");
-    EXPECT_FALSE(a.statusIsError);
-    EXPECT_FALSE(a.cached.count({"grain", 0}));
-    EXPECT_TRUE(a.downloading);
-    EXPECT_FALSE(a.shared->cancel.load()) << "the next job starts uncancelled";
-    ASSERT_TRUE(settle(a));
-    EXPECT_TRUE(a.cached.count({"dust", 0}));
-    EXPECT_FALSE(fs::exists(zvc::texturePath("grain", 0)));
+    const char* rules[] = {
+        R"({"path":"/v1/textures/grain/1080","stallAfterBytes":100,"stallSeconds":1})",
+        R"({"path":"/v1/textures/grain/1080","stallAfterBytes":0,"stallSeconds":60})",
+        R"({"path":"/v1/textures/grain/1080","stall":60})",
+        R"({"path":"/v1/textures/grain/1080","trickleSeconds":1})",
+    };
+    for (const char* rule : rules) {
+        SCOPED_TRACE(rule);
+        fs::remove_all(home.appDir() / "cache");
+        ASSERT_TRUE(server().reset());
+        ASSERT_TRUE(server().control(rule));
+        App& a = started();
+        a.status = "earlier message";
+        a.statusIsError = true;
+        a.enqueue("grain", 0, false);
+        a.enqueue("dust", 0, false);
+        a.shared->cancel = true;
+        ASSERT_TRUE(pumpUntil(a, [&] { return a.jobs.size() < 2; }));
+        EXPECT_EQ(a.status, "");
+        EXPECT_FALSE(a.statusIsError);
+        EXPECT_FALSE(a.cached.count({"grain", 0}));
+        EXPECT_TRUE(a.downloading);
+        EXPECT_FALSE(a.shared->cancel.load()) << "the next job starts uncancelled";
+        ASSERT_TRUE(settle(a));
+        EXPECT_TRUE(a.cached.count({"dust", 0}));
+        EXPECT_FALSE(fs::exists(zvc::texturePath("grain", 0)));
+        app.reset();
+    }
 }
 
 TEST_F(DownloadTest, QueueKeepsOneJobPerTextureAndQuality) {

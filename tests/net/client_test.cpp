@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -37,6 +38,7 @@ protected:
         ASSERT_TRUE(server().running());
         ASSERT_TRUE(server().reset());
     }
+    void TearDown() override { setApiDeadline(std::chrono::seconds(15)); }
     static zvtest::FixtureServer& server() { return zvtest::apiServer(); }
     static bool rule(const std::string& json) { return server().control(json); }
 
@@ -290,6 +292,55 @@ TEST_F(Client, EmptyThumbFromServerIsTrueAndRequestedNextTime) {
     EXPECT_TRUE(std::filesystem::exists(thumbFile(dust)));
     ASSERT_TRUE(fetchThumb(dust, bytes));
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), served("/v1/thumbs/dust"));
+}
+
+// The user may stop a download before any byte, or any head, has come.
+TEST_F(Client, CancelEndsTheDownloadWhateverTheServerDoes) {
+    const char* rules[] = {
+        R"({"stall":60})",
+        R"({"stallAfterBytes":0,"stallSeconds":60})",
+        R"({"trickleSeconds":1})",
+    };
+    const TextureInfo grain = entry("grain");
+    for (const char* r : rules) {
+        ASSERT_TRUE(rule(std::string(R"({"path":"/v1/textures/grain/1080",)") + (r + 1)));
+        const auto start = std::chrono::steady_clock::now();
+        const ApiResult result = downloadTexture(grain, 0, [](uint64_t, uint64_t) { return false; });
+        EXPECT_LT(std::chrono::steady_clock::now() - start, httpIdleLimit()) << r;
+        EXPECT_EQ(result.error, "cancelled") << r;
+        EXPECT_FALSE(std::filesystem::exists(zvc::texturePath("grain", 0))) << r;
+    }
+}
+
+// Ten bytes, two seconds: past the deadline, though never idle.
+constexpr const char* kTrickle = R"("body":"0123456789","trickleSeconds":0.2})";
+
+TEST_F(Client, TricklingCatalogueAndThumbEndAtTheDeadline) {
+    const TextureInfo grain = entry("grain");
+    setApiDeadline(std::chrono::milliseconds(300));
+    ASSERT_TRUE(rule(std::string(R"({"path":"/v1/catalog",)") + kTrickle));
+    ASSERT_TRUE(rule(std::string(R"({"path":"/v1/thumbs/grain",)") + kTrickle));
+
+    std::vector<TextureInfo> list(1);
+    EXPECT_EQ(fetchCatalog(list).error, "network");
+    EXPECT_EQ(list.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(zvc::catalogPath()));
+
+    std::vector<uint8_t> bytes;
+    EXPECT_FALSE(fetchThumb(grain, bytes));
+    EXPECT_FALSE(std::filesystem::exists(thumbFile(grain)));
+}
+
+// A texture may take the deadline plus a second for every 16 KiB the catalogue gives as its size.
+TEST_F(Client, TricklingDownloadEndsAtADeadlineThatGrowsWithItsSize) {
+    setApiDeadline(std::chrono::milliseconds(300));
+    ASSERT_TRUE(rule(std::string(R"({"path":"/v1/textures/dust/1080",)") + kTrickle));
+    TextureInfo dust = entry("dust");
+    dust.qualities[0].size = 10;
+    EXPECT_EQ(downloadTexture(dust, 0, {}).error, "network");
+    dust.qualities[0].size = 256 * 1024;  // sixteen seconds more: the whole trickle arrives
+    EXPECT_EQ(downloadTexture(dust, 0, {}).error, "bad_data");
+    EXPECT_FALSE(std::filesystem::exists(zvc::texturePath("dust", 0)));
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -142,6 +145,57 @@ TEST_F(Http, SlowButSteadyBodyIsNotIdle) {
     const HttpResponse r = get("/slow", 1 << 20);
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.body.size(), 3000u);
+}
+
+// A loopback port whose accept queue is full, so that a further connect waits unanswered.
+class StalledPort {
+public:
+    StalledPort() {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&a), n) != 0 || listen(listener_, 0) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+            return;
+        port_ = ntohs(a.sin_port);
+        for (int& c : fillers_) {
+            c = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            if (c >= 0) connect(c, reinterpret_cast<sockaddr*>(&a), n);
+        }
+    }
+    ~StalledPort() {
+        for (int c : fillers_)
+            if (c >= 0) close(c);
+        if (listener_ >= 0) close(listener_);
+    }
+    StalledPort(const StalledPort&) = delete;
+    StalledPort& operator=(const StalledPort&) = delete;
+    int port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    int fillers_[4] = {-1, -1, -1, -1};
+};
+
+// Whatever the server does, a stop ends the call long before the idle limit would.
+TEST_F(Http, StopEndsTheCallInEveryPhase) {
+    StalledPort stalled;
+    ASSERT_GT(stalled.port(), 0);
+    ASSERT_TRUE(rule(R"({"path":"/nohead","stall":60})"));
+    ASSERT_TRUE(rule(R"({"path":"/silent","bodySize":5000,"stallAfterBytes":0,"stallSeconds":60})"));
+    ASSERT_TRUE(rule(R"({"path":"/trickle","bodySize":5,"trickleSeconds":1})"));
+    const std::string urls[] = {"http://127.0.0.1:" + std::to_string(stalled.port()) + "/v1/catalog",
+                                server->url("/nohead"), server->url("/silent"), server->url("/trickle")};
+    for (const std::string& url : urls) {
+        const auto start = std::chrono::steady_clock::now();
+        const HttpResponse r = httpRequest("GET", url, {}, {}, 1 << 20, {}, stopAfter(std::chrono::milliseconds(200)));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, httpIdleLimit()) << url;
+        EXPECT_EQ(r.status, 0) << url;
+        EXPECT_TRUE(r.body.empty()) << url;
+    }
 }
 
 TEST_F(Http, UrlsThatAreNotHttpNeverReachTheNetwork) {

@@ -30,7 +30,8 @@ public:
     // POST /_control with a JSON object: {"reset":true} clears rules and counts; a rule for one path:
     // {"path":"/v1/catalog", "status":503, "body":"...", "bodySize":N, "contentType":"text/html",
     //  "contentLength":N or "omit", "location":"...", "stall":seconds (before the head),
-    //  "stallAfterBytes":N, "stallSeconds":S, "times":K (only the next K requests)}
+    //  "stallAfterBytes":N, "stallSeconds":S, "trickleSeconds":S (one byte each S seconds),
+    //  "times":K (only the next K requests)}
     // Fields not given keep the real answer (for example "stall" alone delays the real file).
     bool control(const std::string& json) const;
     bool reset() const { return control(R"({"reset":true})"); }

@@ -151,6 +151,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if "location" in rule:
             self.send_header("Location", rule["location"])
         self.end_headers()
+        if "trickleSeconds" in rule:
+            for i in range(len(body)):
+                self.wfile.write(body[i:i + 1])
+                time.sleep(float(rule["trickleSeconds"]))
+            return
         split = int(rule.get("stallAfterBytes", -1))
         if split >= 0:
             self.wfile.write(body[:split])

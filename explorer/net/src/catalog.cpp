@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+
 #include "zvc/files.h"
 
 namespace {
@@ -10,6 +12,8 @@ using json = nlohmann::json;
 
 constexpr int64_t kMaxTextureSize = 64 * 1024 * 1024;
 constexpr int64_t kMaxSide = 32767;
+
+std::atomic<int64_t> deadlineMs{15000};
 
 json parseJson(const void* data, size_t n) {
     const auto* p = static_cast<const char*>(data);
@@ -93,9 +97,14 @@ ApiResult errorFrom(const HttpResponse& response) {
     return {false, "http_" + std::to_string(response.status)};
 }
 
+std::chrono::milliseconds apiDeadline() { return std::chrono::milliseconds(deadlineMs.load()); }
+
+void setApiDeadline(std::chrono::milliseconds limit) { deadlineMs.store(limit.count()); }
+
 ApiResult fetchCatalog(std::vector<TextureInfo>& out) {
+    // A server that trickles must not keep the explorer from its saved catalogue.
     const HttpResponse r = httpRequest("GET", std::string(zvc::apiBase()) + "/v1/catalog", {}, {},
-                                       kCatalogCap, {});
+                                       kCatalogCap, {}, stopAfter(apiDeadline()));
     if (r.status != 200) return errorFrom(r);
     const std::string text(r.body.begin(), r.body.end());
     if (!parseCatalog(text, out)) return {false, "bad_data"};

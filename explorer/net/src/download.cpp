@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr uint64_t kSlowestBytesPerSecond = 16 * 1024;
+
 bool hexToBytes(const std::string& hex, uint8_t* out, size_t n) {
     if (hex.size() != n * 2) return false;
     auto nibble = [](char c) -> int {
@@ -42,17 +44,22 @@ ApiResult downloadTexture(const TextureInfo& entry, int quality, const HttpProgr
 
     const uint64_t expected = q.size > 0 ? uint64_t(q.size) : 0;
     bool stopped = false;
+    uint64_t received = 0;
+    const auto ask = [&](uint64_t n) {
+        received = n;
+        stopped = !progress(n, expected);
+        return !stopped;
+    };
     HttpProgress adapter;
-    if (progress) {
-        adapter = [&](uint64_t received, uint64_t) {
-            const bool more = progress(received, expected);
-            stopped = !more;
-            return more;
-        };
-    }
+    if (progress) adapter = [&](uint64_t n, uint64_t) { return ask(n); };
+    // A slow line may take its time; a server that sends less than the slowest line would may not.
+    const HttpStop late =
+        stopAfter(apiDeadline() + std::chrono::seconds(int64_t(expected / kSlowestBytesPerSecond)));
+    // Asking again while no data comes lets a cancel end a silent transfer too.
+    const HttpStop stop = [&] { return (progress && !ask(received)) || late(); };
     const std::string url = std::string(zvc::apiBase()) + "/v1/textures/" + entry.id +
                             (quality == 0 ? "/1080" : "/4k");
-    const HttpResponse r = httpRequest("GET", url, {}, {}, expected + 4096, adapter);
+    const HttpResponse r = httpRequest("GET", url, {}, {}, expected + 4096, adapter, stop);
     if (stopped) return {false, "cancelled"};
     if (r.status != 200) return errorFrom(r);
 

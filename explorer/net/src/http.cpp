@@ -9,6 +9,10 @@ namespace {
 
 std::atomic<int64_t> idleLimitMs{20000};
 
+// The longest the transfer loop sleeps before it looks at the stop and the idle limit again: a
+// cancel takes effect within a tenth of a second, whatever the server does.
+constexpr int kCheckEveryMs = 100;
+
 struct Transfer {
     HttpResponse res;
     uint64_t maxBytes = 0;
@@ -16,8 +20,6 @@ struct Transfer {
     CURL* curl = nullptr;
     bool failed = false;
     int64_t idleMs = 0;
-    curl_off_t lastReceived = -1;
-    std::chrono::steady_clock::time_point lastData;
 };
 
 int64_t announcedLength(CURL* curl) {
@@ -45,17 +47,29 @@ size_t onData(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
-// libcurl calls this at least once a second in every phase, connecting and TLS included,
-// so it bounds the wait for data without a separate connect timer.
-int onTick(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
-    auto& t = *static_cast<Transfer*>(user);
-    const auto now = std::chrono::steady_clock::now();
-    if (received != t.lastReceived) {
-        t.lastReceived = received;
-        t.lastData = now;
-        return 0;
+// Runs the transfer on the calling thread. The checks run between libcurl's waits, so they end
+// a call in every phase (connecting, waiting for the head, a silent or trickling body).
+bool perform(CURLM* multi, Transfer& t, const HttpStop& stop) {
+    using Clock = std::chrono::steady_clock;
+    size_t seen = 0;
+    Clock::time_point lastData = Clock::now();
+    for (int running = 1;;) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK) return false;
+        if (!running) {
+            int left = 0;
+            const CURLMsg* msg = curl_multi_info_read(multi, &left);
+            return msg && msg->msg == CURLMSG_DONE && msg->data.result == CURLE_OK;
+        }
+        const Clock::time_point now = Clock::now();
+        if (t.res.body.size() != seen) {
+            seen = t.res.body.size();
+            lastData = now;
+        } else if (now - lastData > std::chrono::milliseconds(t.idleMs)) {
+            return false;
+        }
+        if (stop && stop()) return false;
+        if (curl_multi_poll(multi, nullptr, 0, kCheckEveryMs, nullptr) != CURLM_OK) return false;
     }
-    return now - t.lastData > std::chrono::milliseconds(t.idleMs) ? 1 : 0;
 }
 
 // Only absolute http and https URLs reach the network.
@@ -93,9 +107,6 @@ void configure(CURL* curl, Transfer& t, const std::string& method, const std::st
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(t.idleMs));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onData);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onTick);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
 }
 
 }  // namespace
@@ -109,8 +120,14 @@ std::chrono::milliseconds httpIdleLimit() { return std::chrono::milliseconds(idl
 
 void setHttpIdleLimit(std::chrono::milliseconds limit) { idleLimitMs.store(limit.count()); }
 
+HttpStop stopAfter(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    return [end] { return std::chrono::steady_clock::now() >= end; };
+}
+
 HttpResponse httpRequest(const std::string& method, const std::string& url, const HttpHeaders& headers,
-                         const std::string& body, uint64_t maxBytes, const HttpProgress& progress) {
+                         const std::string& body, uint64_t maxBytes, const HttpProgress& progress,
+                         const HttpStop& stop) {
     httpInit();
     CURLU* u = parseUrl(url);
     if (!u) return {};
@@ -131,18 +148,20 @@ HttpResponse httpRequest(const std::string& method, const std::string& url, cons
     t.progress = &progress;
     t.curl = curl;
     t.idleMs = idleLimitMs.load();
-    t.lastData = std::chrono::steady_clock::now();
+    CURLM* multi = curl_multi_init();
     bool ok = false;
-    if (curl && headersOk) {
+    if (curl && headersOk && multi) {
         configure(curl, t, method, body, headerList);
         curl_easy_setopt(curl, CURLOPT_CURLU, u);
-        ok = curl_easy_perform(curl) == CURLE_OK;
+        ok = curl_multi_add_handle(multi, curl) == CURLM_OK && perform(multi, t, stop);
+        curl_multi_remove_handle(multi, curl);
         long status = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         t.res.status = int32_t(status);
         const int64_t total = announcedLength(curl);
         if (total > 0 && uint64_t(total) != t.res.body.size()) ok = false;
     }
+    curl_multi_cleanup(multi);
     curl_easy_cleanup(curl);
     curl_slist_free_all(headerList);
     curl_url_cleanup(u);

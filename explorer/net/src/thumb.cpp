@@ -23,7 +23,7 @@ bool fetchThumb(const TextureInfo& entry, std::vector<uint8_t>& out) {
         return true;
     }
     HttpResponse r = httpRequest("GET", std::string(zvc::apiBase()) + "/v1/thumbs/" + entry.id, {}, {},
-                                 kThumbCap, {});
+                                 kThumbCap, {}, stopAfter(apiDeadline()));
     if (r.status != 200) return false;
     out = std::move(r.body);
     // A thumbnail that cannot be saved is still shown; the next start fetches it again.

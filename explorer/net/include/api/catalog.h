@@ -1,6 +1,7 @@
 #pragma once
 // The catalogue's types, its JSON reader, and the server call that fetches it.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,6 +33,11 @@ struct TextureInfo {
 };
 
 inline constexpr uint64_t kCatalogCap = 4u * 1024u * 1024u;
+
+// How long the catalogue request, or one thumbnail request, may take in all (15 s unless a test
+// shortens it); a texture download gets this plus a second for every 16 KiB of its size.
+std::chrono::milliseconds apiDeadline();
+void setApiDeadline(std::chrono::milliseconds limit);
 
 // GET /v1/catalog; on success saves the body as catalog.json. out is untouched on failure.
 ApiResult fetchCatalog(std::vector<TextureInfo>& out);
