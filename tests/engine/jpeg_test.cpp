@@ -134,6 +134,47 @@ TEST(DecodeJpeg, SidesOver8192AreRefusedBeforeDecoding) {
     }
 }
 
+// The decoder keeps its Huffman tables in uninitialised memory: every table a scan decodes with must
+// have been defined before it, by class and number. A progressive DC scan needs no AC table and a DC
+// refinement scan none at all.
+TEST(DecodeJpeg, ScansUsingUndefinedHuffmanTablesAreRefused) {
+    using zvtest::CraftedJpeg;
+    const auto grey = [](uint8_t sof = 0xC0) { return CraftedJpeg().quant().frame(16, 16, sof); };
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool decodes;
+    } cases[] = {
+        {"baseline", grey().table(0x00).table(0x10).scan(0x00).end(), true},
+        {"tables redefined", grey().table(0x00).table(0x10).table(0x10).table(0x00).scan(0x00).end(), true},
+        {"no AC table", grey().table(0x00).scan(0x00).end(), false},
+        {"no DC table", grey().table(0x10).scan(0x00).end(), false},
+        {"no tables", grey().scan(0x00).end(), false},
+        {"AC table defined as DC", grey().table(0x00).table(0x01).scan(0x01).end(), false},
+        {"DC table 1 selected", grey().table(0x00).table(0x10).scan(0x10).end(), false},
+        {"AC table 2 selected", grey().table(0x00).table(0x10).scan(0x02).end(), false},
+        {"tables after the scan", grey().table(0x00).scan(0x00).table(0x10).end(), false},
+        {"tables before the frame", CraftedJpeg().quant().table(0x00).table(0x10).frame(16, 16).scan(0x00).end(), true},
+        {"progressive", grey(0xC2).table(0x00).scan(0x00, 0, 0).scan(0x00, 0, 0, 0x10).table(0x10).scan(0x00, 1, 63).end(),
+         true},
+        {"progressive AC scan, AC table later",
+         grey(0xC2).table(0x00).scan(0x00, 0, 0).scan(0x00, 1, 63).table(0x10).end(), false},
+        {"progressive DC scan, no DC table", grey(0xC2).table(0x10).scan(0x00, 0, 0).end(), false},
+        {"progressive AC scan selects AC 3", grey(0xC2).table(0x00).table(0x10).scan(0x00, 0, 0).scan(0x03, 1, 63).end(),
+         false},
+    };
+    for (const auto& c : cases) {
+        zve::Texture t;
+        const uint64_t uid = t.uid;
+        std::string err;
+        EXPECT_EQ(zve::decodeJpeg(c.bytes.data(), c.bytes.size(), t, err), c.decodes) << c.name << ": " << err;
+        if (!c.decodes) {
+            EXPECT_EQ(err, "damaged data") << c.name;
+            EXPECT_EQ(t.uid, uid) << c.name;
+        }
+    }
+}
+
 std::string failureReason(const std::vector<uint8_t>& bytes) {
     zve::Texture t;
     std::string err;
