@@ -4,7 +4,6 @@
 
 #include "jpeg_markers.h"
 #include "large_pages.h"
-#include "zvc/files.h"
 #include "zve/texture.h"
 
 // Static so the decoder cannot clash with another copy of stb_image in the same program.
@@ -48,15 +47,6 @@ bool decodeJpeg(const uint8_t* data, size_t size, Texture& out, std::string& err
     out.height = h;
     out.uid = Texture::nextUid();
     return true;
-}
-
-bool loadJpegFile(const std::string& path, Texture& out, std::string& err) {
-    std::vector<uint8_t> bytes;
-    if (!zvc::readFile(zvc::fromUtf8(path), bytes, SIZE_MAX)) {
-        err = "cannot open " + path;
-        return false;
-    }
-    return decodeJpeg(bytes.data(), bytes.size(), out, err);
 }
 
 }  // namespace zve

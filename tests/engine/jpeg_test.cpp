@@ -205,13 +205,6 @@ TEST(DecodeJpeg, ConcurrentFailuresReportTheirOwnReason) {
     for (const std::string& w : wrong) EXPECT_EQ(w, "");
 }
 
-TEST(LoadJpegFile, MissingFileNamesThePath) {
-    zve::Texture t;
-    std::string err;
-    EXPECT_FALSE(zve::loadJpegFile("/nonexistent/zorvel/x.jpg", t, err));
-    EXPECT_EQ(err, "cannot open /nonexistent/zorvel/x.jpg");
-}
-
 TEST(TextureSerial, EveryConstructionDrawsANewSerial) {
     const zve::Texture a, b;
     EXPECT_GT(b.uid, a.uid);

@@ -68,6 +68,5 @@ inline constexpr int32_t kMaxTextureSide = 8192;
 
 // On failure the texture is left exactly as it was, uid included.
 bool decodeJpeg(const uint8_t* data, size_t size, Texture& out, std::string& err);
-bool loadJpegFile(const std::string& path, Texture& out, std::string& err);
 
 }  // namespace zve
