@@ -15,7 +15,15 @@
 
 namespace zve {
 
-bool decodeJpeg(const uint8_t* data, size_t size, Texture& out, std::string& err) {
+namespace {
+
+bool withinLimits(int width, int height, const DecodeLimits& limits) {
+    return width <= limits.maxSide && height <= limits.maxSide && int64_t{width} * height <= limits.maxArea;
+}
+
+}  // namespace
+
+bool decodeJpeg(const uint8_t* data, size_t size, Texture& out, std::string& err, const DecodeLimits& limits) {
     if (size > INT_MAX) {
         err = "image too large";
         return false;
@@ -28,7 +36,7 @@ bool decodeJpeg(const uint8_t* data, size_t size, Texture& out, std::string& err
     // The decoder allocates for the frame header's size before it reads a single block, so a few
     // bytes can demand gigabytes. Reading the header alone allocates nothing of that size.
     if (stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &channels) &&
-        (w > kMaxTextureSide || h > kMaxTextureSide)) {
+        !withinLimits(w, h, limits)) {
         err = "image too large";
         return false;
     }

@@ -105,15 +105,23 @@ TEST(DecodeJpeg, OversizedHuffmanTableIsRejected) {
 }
 
 // The frame header's size is checked before the decoder allocates for it: a 141-byte file that
-// declares 16000x16000 would otherwise decode to 768 MB.
-TEST(DecodeJpeg, SidesOver8192AreRefusedBeforeDecoding) {
+// declares 16000x16000 would otherwise decode to 768 MB, and one that declares 8192x8192 to 200 MB.
+TEST(DecodeJpeg, SizesBeyondTheLimitsAreRefusedBeforeDecoding) {
+    constexpr zve::DecodeLimits small{1024, 1024 * 1024};
     const struct {
         uint16_t width, height;
+        const zve::DecodeLimits& limits;
         bool decodes;
     } cases[] = {
-        {8192, 8, true}, {8, 8192, true}, {8193, 8, false}, {8, 8193, false}, {16000, 16000, false},
+        {8192, 8, zve::kTextureLimits, true},      {8, 8192, zve::kTextureLimits, true},
+        {8193, 8, zve::kTextureLimits, false},     {8, 8193, zve::kTextureLimits, false},
+        {8192, 2048, zve::kTextureLimits, true},   {8192, 2049, zve::kTextureLimits, false},
+        {4097, 4096, zve::kTextureLimits, false},  {8192, 8192, zve::kTextureLimits, false},
+        {16000, 16000, zve::kTextureLimits, false}, {1024, 1024, small, true},
+        {1025, 8, small, false},                    {8, 1025, small, false},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " under " << c.limits.maxSide);
         const std::vector<uint8_t> jpeg = zvtest::jpegDeclaring(c.width, c.height);
         zve::Texture t;
         t.width = 1;
@@ -121,13 +129,13 @@ TEST(DecodeJpeg, SidesOver8192AreRefusedBeforeDecoding) {
         t.pixels = {1, 2, 3};
         const zve::Texture before = t;
         std::string err;
-        const bool decoded = zve::decodeJpeg(jpeg.data(), jpeg.size(), t, err);
-        EXPECT_EQ(decoded, c.decodes) << c.width << "x" << c.height << ": " << err;
+        const bool decoded = zve::decodeJpeg(jpeg.data(), jpeg.size(), t, err, c.limits);
+        EXPECT_EQ(decoded, c.decodes) << err;
         if (c.decodes) {
             EXPECT_EQ(t.width, c.width);
             EXPECT_EQ(t.height, c.height);
         } else {
-            EXPECT_EQ(err, "image too large") << c.width << "x" << c.height;
+            EXPECT_EQ(err, "image too large");
             EXPECT_EQ(t.pixels, before.pixels);
             EXPECT_EQ(t.uid, before.uid);
         }
