@@ -1,5 +1,5 @@
 #pragma once
-// Thumbnails from the per-user "thumbs" folder, else from the server (then saved there).
+// Thumbnails from the per-user "thumbs" folder, else from the server (then saved there when they decode).
 
 #include <cstdint>
 
@@ -7,7 +7,8 @@
 #include "zve/texture.h"
 
 inline constexpr uint64_t kThumbCap = 2u * 1024u * 1024u;
-// Cards show thumbnails at 160x90 points; anything larger on a side is refused before decoding.
+// Cards and the preview show thumbnails a few hundred points wide; anything over 1024 pixels on a side
+// is refused before decoding.
 inline constexpr zve::DecodeLimits kThumbLimits{1024, int64_t{1024} * 1024};
 
 enum class ThumbFetch {
