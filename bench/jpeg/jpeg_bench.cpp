@@ -1,6 +1,7 @@
-// Refusing a decompression bomb: 141 bytes whose frame header declares 16000 x 16000 pixels,
-// 768 MB once decoded. peak_rss_MiB is the process's peak resident size after every refusal,
-// the benchmark library included; a decode would put it near 1.5 GB.
+// Refusing decompression bombs: 141 bytes whose frame header declares 16000 x 16000 pixels (768 MB
+// once decoded, beyond the side limit) or 8192 x 8192 (200 MB, beyond the area limit).
+// peak_rss_MiB is the process's peak resident size after every refusal so far, the benchmark library
+// included; decoding either would put it at hundreds of megabytes or more.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -16,8 +17,9 @@ double peakRssMiB() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
-void BM_RefuseDeclared16000Square(benchmark::State& state) {
-    const std::vector<uint8_t> bomb = zvtest::jpegDeclaring(16000, 16000);
+void BM_RefuseDeclaredSquare(benchmark::State& state) {
+    const auto side = static_cast<uint16_t>(state.range(0));
+    const std::vector<uint8_t> bomb = zvtest::jpegDeclaring(side, side);
     zve::Texture texture;
     std::string err;
     for (auto _ : state) {
@@ -26,7 +28,7 @@ void BM_RefuseDeclared16000Square(benchmark::State& state) {
     }
     state.counters["peak_rss_MiB"] = peakRssMiB();
 }
-BENCHMARK(BM_RefuseDeclared16000Square);
+BENCHMARK(BM_RefuseDeclaredSquare)->Arg(16000)->Arg(8192);
 
 }  // namespace
 

@@ -40,14 +40,12 @@ void thumbWorker(ThumbWork& work) {
         if (i >= work.list.size()) return;
         const TextureInfo& entry = work.list[i];
         auto texture = std::make_shared<zve::Texture>();
-        std::vector<uint8_t> bytes;
-        bool fetched = fetchThumb(entry, bytes);
-        if (!fetched) {
+        ThumbFetch fetched = fetchThumb(entry, *texture);
+        if (fetched == ThumbFetch::None) {
             std::this_thread::sleep_for(std::chrono::seconds(1));
-            fetched = fetchThumb(entry, bytes);
+            fetched = fetchThumb(entry, *texture);
         }
-        std::string err;
-        const bool ok = fetched && zve::decodeJpeg(bytes.data(), bytes.size(), *texture, err);
+        const bool ok = fetched == ThumbFetch::Decoded;
         App* app = work.app;
         queueContinuation(*work.shared, [app, id = entry.id, texture, ok] {
             --app->pendingThumbs;

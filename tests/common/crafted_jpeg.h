@@ -1,30 +1,54 @@
 #pragma once
-// A baseline grey JPEG of about 140 bytes that declares any size and decodes at it: every block is
-// a zero DC difference and an end of block, which is what the decoder's zero padding past the data
-// reads too. At 16000x16000 it is a decompression bomb.
+// Grey JPEGs of about 140 bytes, built segment by segment, that declare any size and decode at it.
+// Each Huffman table holds one code of one bit for symbol 0 (DC category 0, AC end of block) and each
+// scan's data is one zero byte, which is what the decoder's zero padding past the data reads too.
+// At 16000x16000 it is a decompression bomb.
 
 #include <cstdint>
 #include <vector>
 
 namespace zvtest {
 
-inline std::vector<uint8_t> jpegDeclaring(uint16_t width, uint16_t height) {
-    std::vector<uint8_t> b;
-    b.reserve(160);
-    b.insert(b.end(), {0xFF, 0xD8});
-    b.insert(b.end(), {0xFF, 0xDB, 0x00, 0x43, 0x00});  // quantisation table 0
-    b.insert(b.end(), 64, 1);
-    b.insert(b.end(), {0xFF, 0xC0, 0x00, 0x0B, 0x08, uint8_t(height >> 8), uint8_t(height), uint8_t(width >> 8),
-                       uint8_t(width), 0x01, 0x01, 0x11, 0x00});
-    // One code each, of one bit: DC category 0 and AC end of block.
-    for (const uint8_t tableClass : {0x00, 0x10}) {
-        b.insert(b.end(), {0xFF, 0xC4, 0x00, 0x14, tableClass, 0x01});
-        b.insert(b.end(), 15, 0);
-        b.push_back(0x00);
+struct CraftedJpeg {
+    std::vector<uint8_t> bytes;
+
+    CraftedJpeg() {
+        bytes.reserve(256);
+        bytes.insert(bytes.end(), {0xFF, 0xD8});
     }
-    b.insert(b.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00});
-    b.insert(b.end(), {0x00, 0xFF, 0xD9});
-    return b;
+
+    // Quantisation table 0, all ones.
+    CraftedJpeg& quant() {
+        bytes.insert(bytes.end(), {0xFF, 0xDB, 0x00, 0x43, 0x00});
+        bytes.insert(bytes.end(), 64, 1);
+        return *this;
+    }
+    // sof 0xC0 baseline, 0xC2 progressive; one component, id 1, quantisation table 0.
+    CraftedJpeg& frame(uint16_t width, uint16_t height, uint8_t sof = 0xC0) {
+        bytes.insert(bytes.end(), {0xFF, sof, 0x00, 0x0B, 0x08, uint8_t(height >> 8), uint8_t(height),
+                                   uint8_t(width >> 8), uint8_t(width), 0x01, 0x01, 0x11, 0x00});
+        return *this;
+    }
+    // classAndId as in the segment: 0x0n DC table n, 0x1n AC table n.
+    CraftedJpeg& table(uint8_t classAndId) {
+        bytes.insert(bytes.end(), {0xFF, 0xC4, 0x00, 0x14, classAndId, 0x01});
+        bytes.insert(bytes.end(), 15, 0);
+        bytes.push_back(0x00);
+        return *this;
+    }
+    // selectors as in the segment: DC table in the high nibble, AC table in the low one.
+    CraftedJpeg& scan(uint8_t selectors, uint8_t first = 0, uint8_t last = 63, uint8_t approximation = 0) {
+        bytes.insert(bytes.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, selectors, first, last, approximation, 0x00});
+        return *this;
+    }
+    std::vector<uint8_t> end() {
+        bytes.insert(bytes.end(), {0xFF, 0xD9});
+        return bytes;
+    }
+};
+
+inline std::vector<uint8_t> jpegDeclaring(uint16_t width, uint16_t height) {
+    return CraftedJpeg().quant().frame(width, height).table(0x00).table(0x10).scan(0x00).end();
 }
 
 }  // namespace zvtest

@@ -10,7 +10,6 @@
 #include "temp_home.h"
 #include "zvc/cache.h"
 #include "zvc/files.h"
-#include "zve/texture.h"
 
 namespace {
 
@@ -131,11 +130,6 @@ TEST_F(Files, ReadersRefuseAFifoWithoutBlocking) {
         {"loadTexture", cacheFile, [] {
              std::vector<uint8_t> out;
              return !zvc::loadTexture("ab", 0, out);
-         }},
-        {"loadJpegFile", plain, [&] {
-             zve::Texture t;
-             std::string err;
-             return !zve::loadJpegFile(zvc::utf8(plain), t, err) && err == "cannot open " + zvc::utf8(plain);
          }},
     };
     for (const auto& c : cases) {

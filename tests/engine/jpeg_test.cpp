@@ -105,15 +105,23 @@ TEST(DecodeJpeg, OversizedHuffmanTableIsRejected) {
 }
 
 // The frame header's size is checked before the decoder allocates for it: a 141-byte file that
-// declares 16000x16000 would otherwise decode to 768 MB.
-TEST(DecodeJpeg, SidesOver8192AreRefusedBeforeDecoding) {
+// declares 16000x16000 would otherwise decode to 768 MB, and one that declares 8192x8192 to 200 MB.
+TEST(DecodeJpeg, SizesBeyondTheLimitsAreRefusedBeforeDecoding) {
+    constexpr zve::DecodeLimits small{1024, 1024 * 1024};
     const struct {
         uint16_t width, height;
+        const zve::DecodeLimits& limits;
         bool decodes;
     } cases[] = {
-        {8192, 8, true}, {8, 8192, true}, {8193, 8, false}, {8, 8193, false}, {16000, 16000, false},
+        {8192, 8, zve::kTextureLimits, true},      {8, 8192, zve::kTextureLimits, true},
+        {8193, 8, zve::kTextureLimits, false},     {8, 8193, zve::kTextureLimits, false},
+        {8192, 2048, zve::kTextureLimits, true},   {8192, 2049, zve::kTextureLimits, false},
+        {4097, 4096, zve::kTextureLimits, false},  {8192, 8192, zve::kTextureLimits, false},
+        {16000, 16000, zve::kTextureLimits, false}, {1024, 1024, small, true},
+        {1025, 8, small, false},                    {8, 1025, small, false},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " under " << c.limits.maxSide);
         const std::vector<uint8_t> jpeg = zvtest::jpegDeclaring(c.width, c.height);
         zve::Texture t;
         t.width = 1;
@@ -121,15 +129,56 @@ TEST(DecodeJpeg, SidesOver8192AreRefusedBeforeDecoding) {
         t.pixels = {1, 2, 3};
         const zve::Texture before = t;
         std::string err;
-        const bool decoded = zve::decodeJpeg(jpeg.data(), jpeg.size(), t, err);
-        EXPECT_EQ(decoded, c.decodes) << c.width << "x" << c.height << ": " << err;
+        const bool decoded = zve::decodeJpeg(jpeg.data(), jpeg.size(), t, err, c.limits);
+        EXPECT_EQ(decoded, c.decodes) << err;
         if (c.decodes) {
             EXPECT_EQ(t.width, c.width);
             EXPECT_EQ(t.height, c.height);
         } else {
-            EXPECT_EQ(err, "image too large") << c.width << "x" << c.height;
+            EXPECT_EQ(err, "image too large");
             EXPECT_EQ(t.pixels, before.pixels);
             EXPECT_EQ(t.uid, before.uid);
+        }
+    }
+}
+
+// The decoder keeps its Huffman tables in uninitialised memory: every table a scan decodes with must
+// have been defined before it, by class and number. A progressive DC scan needs no AC table and a DC
+// refinement scan none at all.
+TEST(DecodeJpeg, ScansUsingUndefinedHuffmanTablesAreRefused) {
+    using zvtest::CraftedJpeg;
+    const auto grey = [](uint8_t sof = 0xC0) { return CraftedJpeg().quant().frame(16, 16, sof); };
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool decodes;
+    } cases[] = {
+        {"baseline", grey().table(0x00).table(0x10).scan(0x00).end(), true},
+        {"tables redefined", grey().table(0x00).table(0x10).table(0x10).table(0x00).scan(0x00).end(), true},
+        {"no AC table", grey().table(0x00).scan(0x00).end(), false},
+        {"no DC table", grey().table(0x10).scan(0x00).end(), false},
+        {"no tables", grey().scan(0x00).end(), false},
+        {"AC table defined as DC", grey().table(0x00).table(0x01).scan(0x01).end(), false},
+        {"DC table 1 selected", grey().table(0x00).table(0x10).scan(0x10).end(), false},
+        {"AC table 2 selected", grey().table(0x00).table(0x10).scan(0x02).end(), false},
+        {"tables after the scan", grey().table(0x00).scan(0x00).table(0x10).end(), false},
+        {"tables before the frame", CraftedJpeg().quant().table(0x00).table(0x10).frame(16, 16).scan(0x00).end(), true},
+        {"progressive", grey(0xC2).table(0x00).scan(0x00, 0, 0).scan(0x00, 0, 0, 0x10).table(0x10).scan(0x00, 1, 63).end(),
+         true},
+        {"progressive AC scan, AC table later",
+         grey(0xC2).table(0x00).scan(0x00, 0, 0).scan(0x00, 1, 63).table(0x10).end(), false},
+        {"progressive DC scan, no DC table", grey(0xC2).table(0x10).scan(0x00, 0, 0).end(), false},
+        {"progressive AC scan selects AC 3", grey(0xC2).table(0x00).table(0x10).scan(0x00, 0, 0).scan(0x03, 1, 63).end(),
+         false},
+    };
+    for (const auto& c : cases) {
+        zve::Texture t;
+        const uint64_t uid = t.uid;
+        std::string err;
+        EXPECT_EQ(zve::decodeJpeg(c.bytes.data(), c.bytes.size(), t, err), c.decodes) << c.name << ": " << err;
+        if (!c.decodes) {
+            EXPECT_EQ(err, "damaged data") << c.name;
+            EXPECT_EQ(t.uid, uid) << c.name;
         }
     }
 }
@@ -162,13 +211,6 @@ TEST(DecodeJpeg, ConcurrentFailuresReportTheirOwnReason) {
     }
     for (std::thread& th : threads) th.join();
     for (const std::string& w : wrong) EXPECT_EQ(w, "");
-}
-
-TEST(LoadJpegFile, MissingFileNamesThePath) {
-    zve::Texture t;
-    std::string err;
-    EXPECT_FALSE(zve::loadJpegFile("/nonexistent/zorvel/x.jpg", t, err));
-    EXPECT_EQ(err, "cannot open /nonexistent/zorvel/x.jpg");
 }
 
 TEST(TextureSerial, EveryConstructionDrawsANewSerial) {

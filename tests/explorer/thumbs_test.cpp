@@ -3,11 +3,16 @@
 
 #include "app_fixture.h"
 #include "crafted_jpeg.h"
+#include "zvc/files.h"
 
 namespace fs = std::filesystem;
 using namespace zvtest;
 
 namespace {
+
+fs::path thumbFile(const App& a, const std::string& id) {
+    return zvc::appDir() / "thumbs" / (id + "_" + a.find(id)->qualities[1].sha256.substr(0, 12) + ".jpg");
+}
 
 const App::Thumb* thumbOf(const App& a, const std::string& id) {
     auto it = a.thumbs.find(id);
@@ -58,31 +63,45 @@ TEST_F(AppTest, AThumbnailIsRetriedOnceAfterAFailure) {
         EXPECT_EQ(server().hits("/v1/thumbs/grain"), c.hits);
         EXPECT_EQ(thumbOf(a, "grain") != nullptr, c.shown);
         EXPECT_EQ(a.thumbs.size(), c.shown ? 6u : 5u);
+        EXPECT_EQ(fs::exists(thumbFile(a, "grain")), c.shown) << "a file is kept only when it decodes";
         EXPECT_EQ(a.pendingThumbs, 0) << "every entry gets exactly one continuation";
         app.reset();
     }
 }
 
-TEST_F(AppTest, ACachedThumbnailThatDoesNotDecodeStaysAndIsNotFetched) {
-    const std::vector<uint8_t> bomb = jpegDeclaring(16000, 16000);
-    // Bytes that are no JPEG, and a few that declare 16000x16000 pixels.
-    for (const std::string& content : {std::string("broken"), std::string(bomb.begin(), bomb.end())}) {
-        SCOPED_TRACE(content.size());
+// A cached file is used only when it decodes under the thumbnail limits; else it is fetched again.
+TEST_F(AppTest, ACachedThumbnailThatDoesNotDecodeIsReplaced) {
+    const auto text = [](const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); };
+    const struct {
+        std::string content;
+        int32_t widthShown;  // the server's thumbnail is 160 wide
+    } cases[] = {
+        {"broken", 160},
+        {text(jpegDeclaring(16000, 16000)), 160},
+        {text(jpegDeclaring(1025, 8)), 160},
+        {text(jpegDeclaring(8, 1025)), 160},
+        {text(jpegDeclaring(1024, 8)), 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.widthShown);
+        SCOPED_TRACE(c.content.size());
         App& a = started();
-        const TextureInfo grain = *a.find("grain");
-        const fs::path file =
-            home.appDir() / "thumbs" / ("grain_" + grain.qualities[1].sha256.substr(0, 12) + ".jpg");
+        const fs::path file = thumbFile(a, "grain");
         {
-            std::ofstream(file, std::ios::binary | std::ios::trunc) << content;
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << c.content;
         }
         app.reset();
         ASSERT_TRUE(server().reset());
         App& b = started();
-        EXPECT_EQ(server().hits("/v1/thumbs/grain"), 0);
+        const bool fromFile = c.widthShown != 160;
+        EXPECT_EQ(server().hits("/v1/thumbs/grain"), fromFile ? 0 : 1);
         EXPECT_EQ(server().hits("/v1/thumbs/dust"), 0);
-        EXPECT_EQ(thumbOf(b, "grain"), nullptr);
-        EXPECT_EQ(b.thumbs.size(), 5u);
-        EXPECT_TRUE(fs::exists(file));
+        ASSERT_NE(thumbOf(b, "grain"), nullptr);
+        EXPECT_EQ(thumbOf(b, "grain")->texture.width, c.widthShown);
+        EXPECT_EQ(b.thumbs.size(), 6u);
+        std::ifstream in(file, std::ios::binary);
+        const std::string kept(std::istreambuf_iterator<char>(in), {});
+        EXPECT_EQ(kept == c.content, fromFile);
         app.reset();
     }
 }

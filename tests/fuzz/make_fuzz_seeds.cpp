@@ -98,6 +98,15 @@ int main(int argc, char** argv) {
     save(root / "jpeg/overfull_huffman.jpg", overfullHuffman(tiny));
     save(root / "jpeg/not_jpeg", text("GIF89a"));
     save(root / "jpeg/bomb_16000x16000.jpg", zvtest::jpegDeclaring(16000, 16000));
+    save(root / "jpeg/bomb_8192x8192.jpg", zvtest::jpegDeclaring(8192, 8192));
+    using zvtest::CraftedJpeg;
+    const auto grey = [](uint8_t sof) { return CraftedJpeg().quant().frame(16, 16, sof); };
+    save(root / "jpeg/progressive.jpg",
+         grey(0xC2).table(0x00).scan(0x00, 0, 0).scan(0x00, 0, 0, 0x10).table(0x10).scan(0x00, 1, 63).end());
+    save(root / "jpeg/undefined_ac_table.jpg", grey(0xC0).table(0x00).scan(0x00).end());
+    save(root / "jpeg/ac_table_defined_as_dc.jpg", grey(0xC0).table(0x00).table(0x01).scan(0x01).end());
+    save(root / "jpeg/progressive_ac_table_after_its_scan.jpg",
+         grey(0xC2).table(0x00).scan(0x00, 0, 0).scan(0x00, 1, 63).table(0x10).end());
 
     save(root / "catalog/valid.json", text(kCatalog));
     save(root / "catalog/odd_entries.json", text(kCatalogOddEntries));

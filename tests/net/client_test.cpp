@@ -10,6 +10,7 @@
 #include "api/catalog.h"
 #include "api/download.h"
 #include "api/thumb.h"
+#include "crafted_jpeg.h"
 #include "fixture_server.h"
 #include "temp_home.h"
 #include "zvc/cache.h"
@@ -211,8 +212,8 @@ TEST_F(Client, InvalidIdIsRefusedBeforeAnyRequest) {
     TextureInfo bad = entry("leak");
     bad.id = "../leak";
     EXPECT_EQ(downloadTexture(bad, 0, {}).error, "disk");
-    std::vector<uint8_t> bytes;
-    EXPECT_FALSE(fetchThumb(bad, bytes));
+    zve::Texture thumb;
+    EXPECT_EQ(fetchThumb(bad, thumb), ThumbFetch::None);
     EXPECT_EQ(server().hits().size(), 1u);  // only the catalogue read by entry()
 }
 
@@ -229,29 +230,33 @@ std::filesystem::path thumbFile(const TextureInfo& t) {
     return zvc::appDir() / "thumbs" / (t.id + "_" + t.qualities[1].sha256.substr(0, 12) + ".jpg");
 }
 
+// The fixture's thumbnails are 160x90.
 TEST_F(Client, ThumbIsFetchedOnceThenReadFromItsFile) {
     const TextureInfo halftone = entry("halftone");
     const std::string expected = served("/v1/thumbs/halftone");
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(fetchThumb(halftone, bytes));
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
-    EXPECT_EQ(readAll(thumbFile(halftone)), expected);
-
-    bytes.clear();
-    ASSERT_TRUE(fetchThumb(halftone, bytes));
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
-    EXPECT_EQ(server().hits("/v1/thumbs/halftone"), 2);  // one from the test, one from fetchThumb
+    for (int round = 0; round < 2; ++round) {
+        zve::Texture thumb;
+        ASSERT_EQ(fetchThumb(halftone, thumb), ThumbFetch::Decoded);
+        EXPECT_EQ(thumb.width, 160);
+        EXPECT_EQ(thumb.height, 90);
+        EXPECT_EQ(readAll(thumbFile(halftone)), expected);
+        EXPECT_EQ(server().hits("/v1/thumbs/halftone"), 2);  // one from the test, one from the first round
+    }
 }
 
-TEST_F(Client, EmptyOrOversizedThumbFileIsFetchedAgain) {
+// A file is used only when it decodes; one that does not is replaced by the server's thumbnail.
+TEST_F(Client, ThumbFileThatDoesNotDecodeIsFetchedAgain) {
     const TextureInfo scratch = entry("scratch");
     const std::string expected = served("/v1/thumbs/scratch");
-    for (const size_t size : {size_t(0), size_t(kThumbCap + 1)}) {
-        writeAll(thumbFile(scratch), std::string(size, 'j'));
-        std::vector<uint8_t> bytes;
-        ASSERT_TRUE(fetchThumb(scratch, bytes)) << size;
-        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected) << size;
-        EXPECT_EQ(readAll(thumbFile(scratch)), expected) << size;
+    const std::vector<uint8_t> wide = zvtest::jpegDeclaring(1025, 8);
+    for (const std::string& content : {std::string(), std::string(kThumbCap + 1, 'j'), std::string("jjjj"),
+                                       std::string(wide.begin(), wide.end())}) {
+        SCOPED_TRACE(content.size());
+        writeAll(thumbFile(scratch), content);
+        zve::Texture thumb;
+        ASSERT_EQ(fetchThumb(scratch, thumb), ThumbFetch::Decoded);
+        EXPECT_EQ(thumb.width, 160);
+        EXPECT_EQ(readAll(thumbFile(scratch)), expected);
     }
 }
 
@@ -259,39 +264,45 @@ TEST_F(Client, ThumbFileNameKeepsTheDigestsCase) {
     TextureInfo grain = entry("grain");
     std::string& sha = grain.qualities[1].sha256;
     std::transform(sha.begin(), sha.end(), sha.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(fetchThumb(grain, bytes));
+    zve::Texture thumb;
+    ASSERT_EQ(fetchThumb(grain, thumb), ThumbFetch::Decoded);
     EXPECT_TRUE(std::filesystem::exists(thumbFile(grain)));
     EXPECT_NE(thumbFile(grain).filename().string().find(sha.substr(0, 12)), std::string::npos);
 }
 
 TEST_F(Client, ThumbFailures) {
     TextureInfo grain = entry("grain");
-    std::vector<uint8_t> bytes;
+    zve::Texture thumb;
 
     TextureInfo nonHex = grain;
     nonHex.qualities[1].sha256[40] = 'g';
-    EXPECT_FALSE(fetchThumb(nonHex, bytes));
+    EXPECT_EQ(fetchThumb(nonHex, thumb), ThumbFetch::None);
     EXPECT_EQ(server().hits("/v1/thumbs/grain"), 0);
 
     TextureInfo unknown = grain;
     unknown.id = "no_such";
-    EXPECT_FALSE(fetchThumb(unknown, bytes));
+    EXPECT_EQ(fetchThumb(unknown, thumb), ThumbFetch::None);
 
     ASSERT_TRUE(rule(R"({"path":"/v1/thumbs/grain","status":200,"bodySize":2097153})"));
-    EXPECT_FALSE(fetchThumb(grain, bytes));
+    EXPECT_EQ(fetchThumb(grain, thumb), ThumbFetch::None);
     EXPECT_FALSE(std::filesystem::exists(thumbFile(grain)));
+    EXPECT_EQ(thumb.width, 0);
 }
 
-TEST_F(Client, EmptyThumbFromServerIsTrueAndRequestedNextTime) {
+// Bytes that do not decode are not saved, so the next start asks for them again.
+TEST_F(Client, UndecodableThumbFromServerIsNotSaved) {
     const TextureInfo dust = entry("dust");
-    ASSERT_TRUE(rule(R"({"path":"/v1/thumbs/dust","status":200,"body":"","times":1})"));
-    std::vector<uint8_t> bytes(3);
-    ASSERT_TRUE(fetchThumb(dust, bytes));
-    EXPECT_TRUE(bytes.empty());
-    EXPECT_TRUE(std::filesystem::exists(thumbFile(dust)));
-    ASSERT_TRUE(fetchThumb(dust, bytes));
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), served("/v1/thumbs/dust"));
+    for (const char* body : {"", "not a jpeg"}) {
+        SCOPED_TRACE(body);
+        ASSERT_TRUE(rule(R"({"path":"/v1/thumbs/dust","status":200,"body":")" + std::string(body) + R"(","times":1})"));
+        zve::Texture thumb;
+        EXPECT_EQ(fetchThumb(dust, thumb), ThumbFetch::Undecodable);
+        EXPECT_EQ(thumb.width, 0);
+        EXPECT_FALSE(std::filesystem::exists(thumbFile(dust)));
+        ASSERT_EQ(fetchThumb(dust, thumb), ThumbFetch::Decoded);
+        EXPECT_EQ(readAll(thumbFile(dust)), served("/v1/thumbs/dust"));
+        std::filesystem::remove(thumbFile(dust));
+    }
 }
 
 // The user may stop a download before any byte, or any head, has come.

@@ -120,19 +120,23 @@ TEST(TextureCache, AFileThatFailedIsNotReadAgainUntilReplaced) {
     EXPECT_EQ(loads(home, "cut_tex"), 1u);
 }
 
-// A cache file of a few bytes that declares 16000x16000 pixels must not hold a render at gigabytes.
+// A cache file of a few bytes that declares 16000x16000 or 8192x8192 pixels must not hold a render
+// at gigabytes.
 TEST(TextureCache, AnOversizedTextureIsUnavailable) {
-    zvtest::TempHome home;
-    const std::vector<uint8_t> bomb = zvtest::jpegDeclaring(16000, 16000);
-    const auto file = home.appDir() / "cache" / "bomb_tex_1080.zvx";
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << "ZVX1" << std::string(32, '\0') << std::string(bomb.begin(), bomb.end());
+    for (const uint16_t side : {16000, 8192}) {
+        SCOPED_TRACE(side);
+        zvtest::TempHome home;
+        const std::vector<uint8_t> bomb = zvtest::jpegDeclaring(side, side);
+        const auto file = home.appDir() / "cache" / "bomb_tex_1080.zvx";
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << "ZVX1" << std::string(32, '\0') << std::string(bomb.begin(), bomb.end());
 
-    EXPECT_FALSE(getTexture("bomb_tex", 0));
-    const std::vector<std::string> lines = zvrender::linesStarting(zvplug::logMessages(home), "texture unavailable");
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(lines[0].starts_with("texture unavailable bomb_tex_1080@")) << lines[0];
-    EXPECT_TRUE(lines[0].ends_with(": image too large")) << lines[0];
+        EXPECT_FALSE(getTexture("bomb_tex", 0));
+        const std::vector<std::string> lines = zvrender::linesStarting(zvplug::logMessages(home), "texture unavailable");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(lines[0].starts_with("texture unavailable bomb_tex_1080@")) << lines[0];
+        EXPECT_TRUE(lines[0].ends_with(": image too large")) << lines[0];
+    }
 }
 
 TEST(TextureCache, ConcurrentCallersShareOneDecode) {

@@ -5,11 +5,12 @@ Serves /v1/catalog, /v1/thumbs/<id> and /v1/textures/<id>/1080|4k on 127.0.0.1 f
 in jpegs/ beside this file, and prints "PORT <n>" once it listens. Tests make it misbehave with
 POST /_control and read request counts from GET /_stats (see fixture_server.h).
 
-  fixture_server.py [--sample] [--tls] [--port N] [--exit-on-eof]
+  fixture_server.py [--sample] [--tls] [--port N] [--exit-on-eof] [--thumbs FILE]
 
 --sample   a catalogue of a few dozen textures in several categories (default: one per look)
 --tls      HTTPS with a self-signed certificate made with openssl in a temporary folder
 --exit-on-eof  stop when standard input closes, so a crashed test never leaves a server behind
+--thumbs FILE  serve FILE as every thumbnail (a decompression bomb, say, to watch the explorer's memory)
 """
 
 import argparse
@@ -187,9 +188,15 @@ def main():
     parser.add_argument("--tls", action="store_true")
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--exit-on-eof", action="store_true")
+    parser.add_argument("--thumbs")
     args = parser.parse_args()
 
-    Handler.state = State(build_catalog(args.sample))
+    files = build_catalog(args.sample)
+    if args.thumbs:
+        with open(args.thumbs, "rb") as f:
+            thumb = f.read()
+        files.update({path: thumb for path in files if path.startswith("/v1/thumbs/")})
+    Handler.state = State(files)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
     server.daemon_threads = True
     if args.tls:

@@ -63,11 +63,18 @@ struct LayerParams {
     bool tile = false;
 };
 
-// Textures come in 1080p and 4K; a larger side is refused before decoding with "image too large".
-inline constexpr int32_t kMaxTextureSide = 8192;
+// Bounds on the size a frame header declares, checked before the decoder allocates for it: a few
+// bytes can declare gigabytes. Beyond either, decoding fails with "image too large".
+struct DecodeLimits {
+    int32_t maxSide;
+    int64_t maxArea;  // width x height
+};
+
+// Textures come in 1080p and 4K.
+inline constexpr DecodeLimits kTextureLimits{8192, int64_t{4096} * 4096};
 
 // On failure the texture is left exactly as it was, uid included.
-bool decodeJpeg(const uint8_t* data, size_t size, Texture& out, std::string& err);
-bool loadJpegFile(const std::string& path, Texture& out, std::string& err);
+bool decodeJpeg(const uint8_t* data, size_t size, Texture& out, std::string& err,
+                const DecodeLimits& limits = kTextureLimits);
 
 }  // namespace zve
