@@ -337,8 +337,8 @@ TEST_F(Client, TricklingCatalogueAndThumbEndAtTheDeadline) {
     EXPECT_EQ(list.size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(zvc::catalogPath()));
 
-    std::vector<uint8_t> bytes;
-    EXPECT_FALSE(fetchThumb(grain, bytes));
+    zve::Texture thumb;
+    EXPECT_EQ(fetchThumb(grain, thumb), ThumbFetch::None);
     EXPECT_FALSE(std::filesystem::exists(thumbFile(grain)));
 }
 
