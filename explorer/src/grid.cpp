@@ -67,7 +67,7 @@ void App::drawGrid(ImVec2 size) {
     if (!loaded) {
         ui::textColoured(ui::kMuted, spanish ? "Cargando el cat\xC3\xA1logo\xE2\x80\xA6" : "Loading catalog\xE2\x80\xA6");
     } else if (!catalogError.empty()) {
-        ui::textWrappedColoured(ui::kError, catalogError.c_str());
+        ui::textWrappedColoured(ui::kError, capped(catalogError).c_str());
     } else if (view.empty()) {
         ui::textColoured(ui::kMuted, spanish ? "Ninguna textura coincide." : "No textures match.");
     }
