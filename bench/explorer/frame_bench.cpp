@@ -4,6 +4,7 @@
 
 #include <cstdlib>  // mkdtemp, setenv
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,14 +29,15 @@ struct OfflineHome {
     std::string path;
 };
 
-std::vector<TextureInfo> catalogue(size_t n) {
+// n entries in five categories, or each in a category of its own.
+std::vector<TextureInfo> catalogue(size_t n, bool ownCategories) {
     const char* const categories[] = {"Dust & Scratches", "Film Grain", "Light Leaks", "Paper", "Print"};
     std::vector<TextureInfo> list(n);
     for (size_t i = 0; i < n; ++i) {
         TextureInfo& e = list[i];
         e.id = "tex_" + std::to_string(i);
         e.name = "Texture " + std::to_string(i);
-        e.category = categories[i % 5];
+        e.category = ownCategories ? "Category " + std::to_string(i) : categories[i % 5];
         e.blend = "Soft Light";
         e.fit = 0;
         e.qualities[0] = {1920, 1080, 2400000, std::string(64, 'a')};
@@ -44,7 +46,8 @@ std::vector<TextureInfo> catalogue(size_t n) {
     return list;
 }
 
-// range(0) entries, each with its thumbnail, the one in the middle selected and scrolled to.
+// range(0) entries, each with its thumbnail, the one in the middle selected and scrolled to; in
+// five categories, or with range(1) each in its own.
 void BM_Frame(benchmark::State& state) {
     static OfflineHome home;
     HeadlessGui gui;
@@ -58,8 +61,11 @@ void BM_Frame(benchmark::State& state) {
     while (app.shared->workers.load() != 0 || !app.loaded) app.runContinuations();
 
     // Installed as catalogLoaded does, without the thumbnail workers' requests.
-    app.catalog = catalogue(static_cast<size_t>(state.range(0)));
+    app.catalog = catalogue(static_cast<size_t>(state.range(0)), state.range(1) != 0);
     app.catalogError.clear();
+    std::map<std::string, int32_t> counts;
+    for (const TextureInfo& e : app.catalog) ++counts[e.category];
+    app.categories.assign(counts.begin(), counts.end());
     app.rebuildView();
     for (const TextureInfo& e : app.catalog) {
         App::Thumb& thumb = app.thumbs[e.id];
@@ -81,6 +87,13 @@ void BM_Frame(benchmark::State& state) {
     // What the renderer is handed each frame, which the GPU (or a software GL) then draws.
     state.counters["vertices"] = ImGui::GetDrawData()->TotalVtxCount;
 }
-BENCHMARK(BM_Frame)->Arg(36)->Arg(3000)->Arg(11000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame)
+    ->ArgNames({"entries", "ownCategories"})
+    ->Args({36, 0})
+    ->Args({3000, 0})
+    ->Args({11000, 0})
+    ->Args({3000, 1})
+    ->Args({11000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -43,9 +43,6 @@ size_t viewPosition(const App& app, const std::string& id) {
     return i;
 }
 
-// The row a fractional row number falls in, from 0 up to rows.
-size_t rowAt(float row, size_t rows) { return row <= 0 ? 0 : std::min(static_cast<size_t>(row), rows); }
-
 }  // namespace
 
 void App::drawGrid(ImVec2 size) {
@@ -91,7 +88,7 @@ void App::drawGrid(ImVec2 size) {
         const float step = ch + 10 * s;
         const size_t n = view.size(), cols = size_t(c), rows = (n + cols - 1) / cols;
         const size_t scrollTo = scrollToSelected ? viewPosition(*this, selected) : n;
-        const float top = ImGui::GetCursorPosY(), screenTop = ImGui::GetCursorScreenPos().y;
+        const float top = ImGui::GetCursorPosY();
 
         const auto drawRow = [&](size_t row) {
             ImGui::SetCursorPosY(top + float(row) * step);
@@ -108,11 +105,9 @@ void App::drawGrid(ImVec2 size) {
         };
         // Only the rows in sight are drawn: a frame costs the same for any size of catalogue. The
         // selection's row is drawn too while the grid is to scroll to it.
-        const ImRect& clip = ImGui::GetCurrentWindow()->ClipRect;
-        const size_t first = rowAt((clip.Min.y - screenTop) / step, rows);
-        const size_t end = rowAt((clip.Max.y - screenTop) / step + 1, rows);
-        for (size_t row = first; row < end; ++row) drawRow(row);
-        if (scrollTo < n && (scrollTo / cols < first || scrollTo / cols >= end)) drawRow(scrollTo / cols);
+        const ui::RowRange sight = ui::rowsInSight(step, rows);
+        for (size_t row = sight.first; row < sight.end; ++row) drawRow(row);
+        if (scrollTo < n && (scrollTo / cols < sight.first || scrollTo / cols >= sight.end)) drawRow(scrollTo / cols);
         // The last row's place, as wide as the first row, keeps the scroll range all rows give.
         ImGui::SetCursorPosY(top + float(rows - 1) * step);
         ImGui::Dummy(ImVec2(float(std::min(n, cols)) * (cw + 10 * s) - 10 * s, ch));

@@ -1,5 +1,5 @@
-// A catalogue of thousands: the grid draws only the rows in sight, and places, scrolls and hovers
-// its cards as when every row was drawn.
+// A catalogue of thousands: the grid and the category column draw only the rows in sight, and
+// place, scroll and hover them as when every row was drawn.
 #include <cmath>
 #include <cstdio>
 
@@ -11,14 +11,16 @@ namespace {
 
 class LargeCatalogueTest : public UiTest {
 protected:
-    // n entries t_0000, t_0001 … in that order, none selected.
+    // n entries t_0000, t_0001 … in that order, none selected, and as many category rows c_0000 …
     App& withEntries(size_t n) {
         App& a = open();
         std::vector<TextureInfo> list;
+        a.categories.clear();
         for (size_t i = 0; i < n; ++i) {
             char id[32];
             std::snprintf(id, sizeof id, "t_%04zu", i);
             list.push_back(entry(id, "Film"));
+            a.categories.emplace_back("c" + std::string(id + 1), 1);
         }
         // Installed without catalogLoaded's thumbnail requests, which the fixture server can't answer.
         a.catalog = std::move(list);
@@ -126,9 +128,26 @@ TEST_F(LargeCatalogueTest, SelectionFarOutOfSightIsScrolledToTheMiddle) {
     EXPECT_EQ(std::abs(std::stol(a.hovered.substr(2)) - std::stol(a.selected.substr(2))) < a.columns, true);
 }
 
-TEST_F(LargeCatalogueTest, OnlyTheRowsInSightCostAFrame) {
+TEST_F(LargeCatalogueTest, CategoryRowsAtTheEndAreDrawnAndTakeClicks) {
+    App& a = withEntries(3000);
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = child("cats")->Pos + ImVec2(20, 20);
+    io.MouseWheel = -10000;
+    frame();
+    frame();
+    for (const char* key : {"c_2999", "c_2990"}) {
+        const ImVec2 row = find("cats", {key, "cat"});
+        ASSERT_TRUE(found(row)) << key;
+        click(row);
+        EXPECT_EQ(a.category, key);
+    }
+    EXPECT_TRUE(found(find("cats", {"Downloaded only"})));  // still below the last row
+}
+
+// Cards out of sight would still put their shapes in the draw list (only text is clipped there).
+TEST_F(LargeCatalogueTest, OnlyTheCardsInSightCostAFrame) {
     size_t vertices[2];
-    const size_t sizes[] = {60, 6000};
+    const size_t sizes[] = {1000, 9000};  // the counts above the grid as many digits long
     for (int k = 0; k < 2; ++k) {
         withEntries(sizes[k]);
         vertices[k] = size_t(child("grid")->DrawList->VtxBuffer.Size);
