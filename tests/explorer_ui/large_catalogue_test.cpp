@@ -100,32 +100,32 @@ TEST_F(LargeCatalogueTest, HoverAndClickFindTheCardUnderThePointerAtAnyScroll) {
 TEST_F(LargeCatalogueTest, SelectionFarOutOfSightIsScrolledToTheMiddle) {
     App& a = withEntries(3000);
     ImGuiWindow* grid = child("grid");
-    const auto middle = [&] { return grid->Pos + ImVec2(grid->Size.x / 2, grid->Size.y / 2); };
-    const long cases[] = {2500, 40, 2999, 1};
-    for (const long i : cases) {
+    // The card at view position i is centred in the grid, unless the scroll range ends first, and
+    // is the one under the pointer there.
+    const auto expectScrolledTo = [&](long i) {
+        const Rows r = rows();
+        const ImVec2 centre(float(i % a.columns) * (r.cardW + 10) + r.cardW / 2,
+                            float(i / a.columns) * r.step + r.cardH / 2 - grid->Scroll.y);
+        if (grid->Scroll.y > 0 && grid->Scroll.y < grid->ScrollMax.y) {
+            EXPECT_NEAR(centre.y, grid->Size.y / 2, 1) << i;
+        }
+        moveTo(grid->Pos + centre);
+        EXPECT_EQ(a.hovered, idAt(i));
+    };
+    for (const long i : {2500L, 40L, 2999L, 1L}) {
         a.selected = idAt(i);
         a.scrollToSelected = true;
         frame();
         frame();
         EXPECT_FALSE(a.scrollToSelected) << i;
-        const Rows r = rows();
-        const ImVec2 card = grid->Pos + ImVec2(float(i % a.columns) * (r.cardW + 10) + r.cardW / 2, 0);
-        const float centre = float(i / a.columns) * r.step + r.cardH / 2 - grid->Scroll.y;
-        // Centred unless the scroll range ends first.
-        if (grid->Scroll.y > 0 && grid->Scroll.y < grid->ScrollMax.y) {
-            EXPECT_NEAR(centre, grid->Size.y / 2, 1) << i;
-        }
-        moveTo(ImVec2(card.x, grid->Pos.y + centre));
-        EXPECT_EQ(a.hovered, a.selected) << i;
+        expectScrolledTo(i);
     }
     // The arrow keys walk out of sight and the grid follows.
-    moveTo(middle());
     a.selected = idAt(1500);
     for (int k = 0; k < 10; ++k) press(kDown);
-    EXPECT_EQ(a.selected, idAt(1500 + 10 * a.columns));
-    moveTo(middle());
-    EXPECT_EQ(a.hovered.substr(0, 4), a.selected.substr(0, 4));
-    EXPECT_EQ(std::abs(std::stol(a.hovered.substr(2)) - std::stol(a.selected.substr(2))) < a.columns, true);
+    const long now = 1500 + 10 * a.columns;
+    ASSERT_EQ(a.selected, idAt(now));
+    expectScrolledTo(now);
 }
 
 TEST_F(LargeCatalogueTest, CategoryRowsAtTheEndAreDrawnAndTakeClicks) {
