@@ -5,28 +5,14 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/look.h"
+#include "headless_gui.h"
 
 namespace {
 
-// A Dear ImGui context with the explorer's fonts, inside a frame.
-struct Frame {
-    Frame() {
-        ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(1240, 740);
-        const std::string dir = "/usr/share/fonts/truetype/liberation/";
-        loadFonts(dir + "LiberationSans-Regular.ttf", dir + "LiberationSans-Bold.ttf");
-        unsigned char* pixels;
-        int w, h;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-        ImGui::NewFrame();
-    }
-    ~Frame() {
-        ImGui::EndFrame();
-        ImGui::DestroyContext();
-    }
+// Inside a frame.
+struct Frame : HeadlessGui {
+    Frame() { ImGui::NewFrame(); }
+    ~Frame() { ImGui::EndFrame(); }
 };
 
 // A card's name at three columns of 180: 168 - 84 - 6.

@@ -35,9 +35,17 @@ void App::drawCategories(ImVec2 size) {
     };
 
     row("*", spanish ? "Todas" : "All", static_cast<int32_t>(catalog.size()));
-    for (const auto& [name, count] : categories) {
+    // A catalogue may hold thousands: only the rows in sight are drawn, and the cursor ends where
+    // the last row would have left it.
+    const float step = ImGui::GetFrameHeight() + ImGui::GetStyle().ItemSpacing.y;
+    const float top = ImGui::GetCursorPosY();
+    const ui::RowRange sight = ui::rowsInSight(step, categories.size());
+    for (size_t i = sight.first; i < sight.end; ++i) {
+        const auto& [name, count] = categories[i];
+        ImGui::SetCursorPosY(top + float(i) * step);
         row(name, name.empty() ? (spanish ? "Sin categor\xC3\xAD" "a" : "Uncategorized") : name, count);
     }
+    ImGui::SetCursorPosY(top + float(categories.size()) * step);
 
     ImGui::Dummy(ImVec2(0, std::max(ImGui::GetContentRegionAvail().y - ImGui::GetFrameHeightWithSpacing(), 0.0f)));
     if (ImGui::Checkbox(spanish ? "Solo descargadas" : "Downloaded only", &downloadedOnly)) rebuildView();

@@ -36,6 +36,13 @@ std::string secondLine(const TextureInfo& entry) {
     return entry.category + " \xC2\xB7 " + entry.blend;
 }
 
+// The first position in the view of that id; the view's length when it isn't there.
+size_t viewPosition(const App& app, const std::string& id) {
+    size_t i = 0;
+    while (i < app.view.size() && app.catalog[app.view[i]].id != id) ++i;
+    return i;
+}
+
 }  // namespace
 
 void App::drawGrid(ImVec2 size) {
@@ -67,7 +74,7 @@ void App::drawGrid(ImVec2 size) {
     if (!loaded) {
         ui::textColoured(ui::kMuted, spanish ? "Cargando el cat\xC3\xA1logo\xE2\x80\xA6" : "Loading catalog\xE2\x80\xA6");
     } else if (!catalogError.empty()) {
-        ui::textWrappedColoured(ui::kError, catalogError.c_str());
+        ui::textWrappedColoured(ui::kError, capped(catalogError).c_str());
     } else if (view.empty()) {
         ui::textColoured(ui::kMuted, spanish ? "Ninguna textura coincide." : "No textures match.");
     }
@@ -78,16 +85,32 @@ void App::drawGrid(ImVec2 size) {
         // At least a pixel: a zero-sized button is refused by Dear ImGui.
         const float cw = std::max(std::floor((A - 10 * s * float(c - 1)) / float(c)), 12 * s + 1);
         const float ch = 62 * s + std::floor((cw - 12 * s) * 9 / 16);
-        for (size_t i = 0; i < view.size(); ++i) {
-            const TextureInfo& entry = catalog[view[i]];
-            if (i % size_t(c) != 0) ImGui::SameLine();
-            drawCard(entry, ImVec2(cw, ch));
-            if (ImGui::IsItemHovered()) hoveredId = entry.id;
-            if (scrollToSelected && entry.id == selected) {
-                ImGui::SetScrollHereY(0.5f);
-                scrollToSelected = false;
+        const float step = ch + 10 * s;
+        const size_t n = view.size(), cols = size_t(c), rows = (n + cols - 1) / cols;
+        const size_t scrollTo = scrollToSelected ? viewPosition(*this, selected) : n;
+        const float top = ImGui::GetCursorPosY();
+
+        const auto drawRow = [&](size_t row) {
+            ImGui::SetCursorPosY(top + float(row) * step);
+            for (size_t i = row * cols; i < std::min(n, (row + 1) * cols); ++i) {
+                const TextureInfo& entry = catalog[view[i]];
+                if (i % cols != 0) ImGui::SameLine();
+                drawCard(entry, ImVec2(cw, ch));
+                if (ImGui::IsItemHovered()) hoveredId = entry.id;
+                if (i == scrollTo) {
+                    ImGui::SetScrollHereY(0.5f);
+                    scrollToSelected = false;
+                }
             }
-        }
+        };
+        // Only the rows in sight are drawn: a frame costs the same for any size of catalogue. The
+        // selection's row is drawn too while the grid is to scroll to it.
+        const ui::RowRange sight = ui::rowsInSight(step, rows);
+        for (size_t row = sight.first; row < sight.end; ++row) drawRow(row);
+        if (scrollTo < n && (scrollTo / cols < sight.first || scrollTo / cols >= sight.end)) drawRow(scrollTo / cols);
+        // The last row's place, as wide as the first row, keeps the scroll range all rows give.
+        ImGui::SetCursorPosY(top + float(rows - 1) * step);
+        ImGui::Dummy(ImVec2(float(std::min(n, cols)) * (cw + 10 * s) - 10 * s, ch));
     }
     ImGui::PopStyleVar();
     hovered = hoveredId;

@@ -98,18 +98,18 @@ void App::drawPreview(ImVec2 size) {
     }
 
     ImGui::PushFont(platform.titleFont ? platform.titleFont : platform.boldFont);
-    ui::textWrappedColoured(ui::kText, entry->name.c_str());
+    ui::textWrappedColoured(ui::kText, capped(entry->name).c_str());
     ImGui::PopFont();
 
     const int q = quality(id);
     const TextureQuality& tq = entry->qualities[q];
-    std::string details = entry->category.empty() ? "" : entry->category + " \xC2\xB7 ";
+    std::string details = entry->category.empty() ? "" : capped(entry->category) + " \xC2\xB7 ";
     details += (q == 1 ? "4K " : "1080p ") + std::to_string(tq.width) + "\xC3\x97" + std::to_string(tq.height) +
                " \xC2\xB7 " + megabytes(static_cast<uint64_t>(std::max<int64_t>(tq.size, 0)));
     ui::textWrappedColoured(ui::kMuted, details.c_str());
 
     if (!entry->blend.empty() || entry->fit >= 0) {
-        std::string rec = (spanish ? "Recomendado: " : "Recommended: ") + entry->blend;
+        std::string rec = (spanish ? "Recomendado: " : "Recommended: ") + capped(entry->blend);
         if (entry->fit >= 0 && entry->fit <= 2) {
             if (!entry->blend.empty()) rec += " \xC2\xB7 ";
             rec += (spanish ? es : en)[entry->fit];

@@ -53,8 +53,14 @@ std::string ellipsized(const std::string& text, float maxWidth) {
     return text.substr(0, characterStart(text, lastByte, lineStart)) + kDots;
 }
 
+std::string capped(const std::string& text) {
+    if (text.size() <= kMaxDrawnBytes) return text;
+    // A valid character starts at most 3 bytes back; stray continuation bytes are cut anywhere.
+    return text.substr(0, characterStart(text, kMaxDrawnBytes, kMaxDrawnBytes - 3)) + kDots;
+}
+
 void ellipsis(ImDrawList* drawList, ImVec2 pos, float maxWidth, ImU32 colour, const std::string& text) {
-    drawList->AddText(pos, colour, ellipsized(text, maxWidth).c_str());
+    drawList->AddText(pos, colour, ellipsized(capped(text), maxWidth).c_str());
 }
 
 std::string megabytes(uint64_t bytes) {

@@ -2,6 +2,7 @@
 // Shared look of the explorer's window: the UI scale and the palette.
 
 #include <algorithm>
+#include <cstddef>
 
 #include <imgui/imgui.h>
 
@@ -37,6 +38,21 @@ inline bool beginPanel(const char* id, ImVec2 size, ImU32 bg, ImVec2 padding, Im
 // A button's width: the layout's own, or wider when the label and its frame padding need more.
 inline float buttonWidth(const char* label, float least) {
     return std::max(least, ImGui::CalcTextSize(label, nullptr, true).x + 2 * ImGui::GetStyle().FramePadding.x);
+}
+
+// The rows first .. end - 1 of a list that starts at the cursor, one every step, that the window
+// shows: drawing only those keeps a frame's cost independent of the list's length.
+struct RowRange {
+    size_t first, end;
+};
+inline RowRange rowsInSight(float step, size_t rows) {
+    const float top = ImGui::GetCursorScreenPos().y;
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const auto rowAt = [&](float y) {
+        const float row = (y - top) / step;
+        return row <= 0 ? size_t(0) : std::min(static_cast<size_t>(row), rows);
+    };
+    return {rowAt(dl->GetClipRectMin().y), rowAt(dl->GetClipRectMax().y + step)};
 }
 
 inline void textColoured(ImU32 colour, const char* text) {

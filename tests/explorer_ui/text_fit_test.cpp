@@ -92,4 +92,30 @@ TEST_F(Ellipsized, CutsWhereDroppingOneCharacterAtATimeWould) {
     }
 }
 
+TEST(Capped, KeepsUpTo1000BytesAndCutsAtAWholeCharacter) {
+    const std::string dots = "\xE2\x80\xA6";
+    const auto times = [](const std::string& unit, size_t n) {
+        std::string t;
+        for (size_t i = 0; i < n; ++i) t += unit;
+        return t;
+    };
+    const struct {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"", ""},
+        {"Fine grain", "Fine grain"},
+        {times("a", 1000), times("a", 1000)},
+        {times("a", 1001), times("a", 1000) + dots},
+        {times("\xC3\xA9", 500), times("\xC3\xA9", 500)},
+        {times("a", 1) + times("\xC3\xA9", 500), times("a", 1) + times("\xC3\xA9", 499) + dots},  // byte 1000 is inside an é
+        {times("a", 1) + times("\xF0\x9F\x8E\x9E", 250), times("a", 1) + times("\xF0\x9F\x8E\x9E", 249) + dots},
+        {times("\x80", 2000), times("\x80", 997) + dots},  // no character starts: cut all the same
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(capped(c.text), c.shown) << c.text.size() << " bytes";
+        EXPECT_LE(capped(c.text).size(), kMaxDrawnBytes + dots.size());
+    }
+}
+
 }  // namespace

@@ -130,11 +130,17 @@ bool isCached(const TextureInfo& entry, int quality);
 // The (id, quality) pairs of the list that isCached holds for; worker threads only.
 std::set<std::pair<std::string, int32_t>> cachedOf(const std::vector<TextureInfo>& list);
 
+// Dear ImGui draws a text in one batch of 16-bit indices, which 16384 glyphs overflow; every text
+// from outside is drawn at most this many bytes long, and so with at most as many glyphs.
+constexpr size_t kMaxDrawnBytes = 1000;
+// The text, or its first kMaxDrawnBytes bytes cut back to a whole UTF-8 character and followed
+// by "…".
+std::string capped(const std::string& text);
 // The text, or as much of it as fits maxWidth in the current font followed by "…"; cut at whole
 // UTF-8 characters. "…" alone when nothing fits.
 std::string ellipsized(const std::string& text, float maxWidth);
-// Draws text with the current font, cut at a whole UTF-8 character and ended with "…" when it
-// is wider than maxWidth.
+// Draws text, capped, with the current font, cut at a whole UTF-8 character and ended with "…"
+// when it is wider than maxWidth.
 void ellipsis(ImDrawList* drawList, ImVec2 pos, float maxWidth, ImU32 colour, const std::string& text);
 // "12 KB" up to 102399 bytes, "0.1 MB" from there on.
 std::string megabytes(uint64_t bytes);
