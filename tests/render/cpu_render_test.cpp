@@ -222,7 +222,8 @@ TEST(CpuRenderAbort, MidBandKeepsTheRowsAlreadyAsked) {
     }
 }
 
-// On the host's threads each row the abort question let through is composited whole, and no other.
+// On the host's threads each row the abort question let through is composited whole, and no other;
+// after the first yes each thread asks at most once more instead of going on through the window.
 TEST(CpuRenderAbort, OnThreadsCompositesExactlyTheRowsLetThrough) {
     zvtest::TempHome home;
     zvplug::freshHome(home);
@@ -230,12 +231,12 @@ TEST(CpuRenderAbort, OnThreadsCompositesExactlyTheRowsLetThrough) {
     zvhost::Host host;
     ASSERT_NO_FATAL_FAILURE(zvrender::startInstance(host));
     zvrender::useTexture(host, 1, "grain_threads");
-    const OfxRectI frame{0, 0, 600, 300};  // 8 threads
+    const OfxRectI frame{0, 0, 600, 400};  // 8 threads, 25 groups of rows
     const zvhost::HostImage src = zvrender::noiseFrame(frame, 0, 9);
     const zvhost::HostImage out = zvrender::untouchedFrame(frame);
     const zvhost::HostImage all = zvrender::expectedCpu({{&grain, zvrender::defaultParams()}}, src, out, frame);
     const size_t rowBytes = size_t(all.rowBytes);
-    for (int rows : {0, 5, 16, 100, 299, 300}) {
+    for (int rows : {0, 5, 16, 100, 399, 400}) {
         host.setSourceImage(src);
         host.setOutputImage(out);
         host.setAbortAfter(rows);
@@ -248,6 +249,7 @@ TEST(CpuRenderAbort, OnThreadsCompositesExactlyTheRowsLetThrough) {
             composited += whole;
         }
         EXPECT_EQ(composited, rows);
+        EXPECT_LE(host.abortQuestions(), rows + 8);
     }
 }
 
