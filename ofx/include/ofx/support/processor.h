@@ -60,6 +60,7 @@ public:
     virtual void processImagesOpenCL();
     virtual void processImagesCUDA();
     virtual void processImagesMetal();
+    // Composites the rows of window, a group a thread claimed; several groups run at once.
     virtual void multiThreadProcessImages(OfxRectI window) = 0;
     virtual void postProcess() {}
     // Draws nothing when the window is empty or not inside the destination's bounds; else preProcess,
