@@ -88,7 +88,7 @@ void Processor::multiThreadProcessImages(OfxRectI band) {
         int n = 0;
         bool stop = false;
         for (; y < band.y2 && n < kGroupRows; ++y) {
-            if (effect_.abort()) {
+            if (aborted()) {
                 stop = true;
                 break;
             }

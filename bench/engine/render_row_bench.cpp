@@ -7,6 +7,7 @@
 
 #include "large_pages.h"
 #include "noise_texture.h"
+#include "render_row_builds.h"
 #include "zve/layer.h"
 
 namespace {
@@ -112,7 +113,9 @@ void BM_FrameStack(benchmark::State& state) { runRows(state, frameStack(static_c
 
 // The frame stack on one thread in the plug-in's order: groups of 16 rows, 128-pixel strips of
 // every row of a group in turn. Rows go on down the frame, so texture lines come from memory.
-void BM_FrameStrips(benchmark::State& state) {
+// Run with the build the CPU picks, or with one build named, so builds compare on one machine.
+void BM_FrameStrips(benchmark::State& state, zve::detail::RenderRowFn build, bool runs) {
+    if (!runs) return state.SkipWithError("this CPU cannot run the build");
     constexpr int32_t kGroup = 16, kStrip = 128;
     const std::vector<zve::PreparedLayer> layers = frameStack(static_cast<int>(state.range(0)));
     const std::vector<float> src = noiseRow();
@@ -121,8 +124,8 @@ void BM_FrameStrips(benchmark::State& state) {
     for (auto _ : state) {
         for (int32_t x = 0; x < kWidth; x += kStrip) {
             for (int32_t k = 0; k < kGroup; ++k) {
-                zve::renderRow(layers, src.data() + 4 * x, dst.data() + (static_cast<size_t>(k) * kWidth + x) * 4,
-                               y + k, x, x + kStrip);
+                build(layers, src.data() + 4 * x, dst.data() + (static_cast<size_t>(k) * kWidth + x) * 4, y + k, x,
+                      x + kStrip);
             }
         }
         benchmark::DoNotOptimize(dst.data());
@@ -137,7 +140,10 @@ BENCHMARK(BM_DefaultScreen);
 BENCHMARK(BM_AdjustedLayers)->Arg(1)->Arg(8);
 BENCHMARK(BM_FrameStack)->Arg(1)->Arg(8);
 BENCHMARK(BM_FrameStack)->Arg(8)->Threads(8)->UseRealTime();
-BENCHMARK(BM_FrameStrips)->Arg(1)->Arg(8);
+BENCHMARK_CAPTURE(BM_FrameStrips, picked, zve::renderRow, true)->Arg(1)->Arg(8);
+BENCHMARK_CAPTURE(BM_FrameStrips, baseline, zve::detail::renderRowBaseline, true)->Arg(1)->Arg(8);
+BENCHMARK_CAPTURE(BM_FrameStrips, avx2, zve::detail::renderRowAvx2, zve::detail::cpuHasAvx2())->Arg(1)->Arg(8);
+BENCHMARK_CAPTURE(BM_FrameStrips, avx512, zve::detail::renderRowAvx512, zve::detail::cpuHasAvx512())->Arg(1)->Arg(8);
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "render_fixture.h"
+#include "render_row_builds.h"
 
 namespace {
 
@@ -70,7 +71,12 @@ void renderFrame(benchmark::State& state, zvhost::Gpu gpu) {
     state.SetItemsProcessed(state.iterations() * int64_t(kFrame.x2) * kFrame.y2);
 }
 
-void cpuFrame(benchmark::State& state) { renderFrame(state, zvhost::Gpu::None); }
+// Labelled with the instruction-set build the bundle composites with on this CPU; the engine benchmark's
+// frame strips compare the builds.
+void cpuFrame(benchmark::State& state) {
+    state.SetLabel(zve::detail::cpuHasAvx512() ? "avx512" : zve::detail::cpuHasAvx2() ? "avx2" : "baseline");
+    renderFrame(state, zvhost::Gpu::None);
+}
 void gpuFrame(benchmark::State& state) { renderFrame(state, zvhost::Gpu::Metal); }
 
 // The floor: every core copying its share of the rows, as the CPU render's bands do.

@@ -70,14 +70,22 @@ unsigned int renderThreadCount(const OfxRectI& window, unsigned int nCPUs) {
     return static_cast<unsigned int>(std::max(n, 1LL));
 }
 
-OfxRectI renderBand(const OfxRectI& window, unsigned int k, unsigned int n) {
-    const long long height = window.y2 - static_cast<long long>(window.y1);
-    const long long count = std::max(n, 1u);
-    const long long rows = std::max((height + count - 1) / count, 1LL);
-    const long long start = k * rows;
-    if (start >= height) return OfxRectI{window.x1, window.y2, window.x2, window.y2};
-    const long long end = std::min((k + 1) * rows, height);
-    return OfxRectI{window.x1, static_cast<int>(window.y1 + start), window.x2, static_cast<int>(window.y1 + end)};
+void startClaims(RowClaims& claims, const OfxRectI& window) {
+    claims.window = window;
+    claims.next.store(0);
+}
+
+OfxRectI claimRows(RowClaims& claims) {
+    const OfxRectI& w = claims.window;
+    const long long height = w.y2 - static_cast<long long>(w.y1);
+    const long long start = claims.next.fetch_add(kRowsPerClaim);
+    if (start >= height) return OfxRectI{w.x1, w.y2, w.x2, w.y2};
+    const long long end = std::min(start + kRowsPerClaim, height);
+    return OfxRectI{w.x1, static_cast<int>(w.y1 + start), w.x2, static_cast<int>(w.y1 + end)};
+}
+
+void stopClaims(RowClaims& claims) {
+    claims.next.store(claims.window.y2 - static_cast<long long>(claims.window.y1));
 }
 
 void ImageProcessor::setGPURenderArgs(const RenderArguments& args) {
@@ -89,9 +97,14 @@ void ImageProcessor::setGPURenderArgs(const RenderArguments& args) {
     pMetalCmdQ_ = args.isEnabledMetalRender ? args.pMetalCmdQ : nullptr;
 }
 
-void ImageProcessor::multiThreadFunction(unsigned int threadId, unsigned int nThreads) {
-    const OfxRectI band = renderBand(renderWindow_, threadId, nThreads);
-    if (band.y1 < band.y2) multiThreadProcessImages(band);
+void ImageProcessor::multiThreadFunction(unsigned int, unsigned int) {
+    for (OfxRectI rows = claimRows(claims_); rows.y1 < rows.y2; rows = claimRows(claims_)) multiThreadProcessImages(rows);
+}
+
+bool ImageProcessor::aborted() {
+    if (!effect_.abort()) return false;
+    stopClaims(claims_);
+    return true;
 }
 
 void ImageProcessor::processImagesOpenCL() { throwSuiteStatusException(kOfxStatErrUnsupported, "OpenCL render"); }
@@ -109,7 +122,10 @@ void ImageProcessor::process() {
     if (isEnabledOpenCLRender_) processImagesOpenCL();
     else if (isEnabledCudaRender_) processImagesCUDA();
     else if (isEnabledMetalRender_) processImagesMetal();
-    else multiThread(renderThreadCount(w, MultiThread::getNumCPUs()));
+    else {
+        startClaims(claims_, w);
+        multiThread(renderThreadCount(w, MultiThread::getNumCPUs()));
+    }
     postProcess();
 }
 

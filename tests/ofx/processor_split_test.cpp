@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <limits>
+#include <thread>
+#include <vector>
+
 namespace {
 
 struct CountCase {
@@ -25,35 +31,57 @@ TEST(RenderThreadCount, OneThreadPer4096PixelsWithTheWidthCappedAt4096) {
             << c.window.x1 << "," << c.window.y1 << "," << c.window.x2 << "," << c.window.y2 << " cpus " << c.cpus;
 }
 
-// The bands of n threads cover the window's rows exactly once, in order.
-TEST(RenderBand, BandsTileTheWindowRows) {
-    const OfxRectI window{-3, 10, 40, 1090};
-    for (unsigned int n : {1u, 7u, 8u, 13u, 1080u, 2000u}) {
-        int next = window.y1;
-        for (unsigned int k = 0; k < n; ++k) {
-            const OfxRectI b = OFX::renderBand(window, k, n);
-            EXPECT_EQ(b.x1, window.x1);
-            EXPECT_EQ(b.x2, window.x2);
-            if (b.y1 == b.y2) continue;
-            EXPECT_EQ(b.y1, next) << "n " << n << " k " << k;
-            next = b.y2;
-        }
-        EXPECT_EQ(next, window.y2) << "n " << n;
+// Threads claiming at once get every row of the window exactly once, in groups that start every
+// kRowsPerClaim rows from the window's first row.
+TEST(RowClaims, EveryRowGoesToExactlyOneClaim) {
+    for (const OfxRectI window : {OfxRectI{-3, -10, 40, 1090}, OfxRectI{0, 7, 5, 8}, OfxRectI{2, 0, 9, 48}}) {
+        OFX::RowClaims claims;
+        OFX::startClaims(claims, window);
+        std::vector<std::atomic<int>> taken(size_t(window.y2 - window.y1));
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t)
+            threads.emplace_back([&] {
+                for (OfxRectI rows = OFX::claimRows(claims); rows.y1 < rows.y2; rows = OFX::claimRows(claims)) {
+                    EXPECT_EQ(rows.x1, window.x1);
+                    EXPECT_EQ(rows.x2, window.x2);
+                    EXPECT_EQ((rows.y1 - window.y1) % OFX::kRowsPerClaim, 0);
+                    EXPECT_EQ(rows.y2, std::min(rows.y1 + OFX::kRowsPerClaim, window.y2));
+                    for (int y = rows.y1; y < rows.y2; ++y) taken[size_t(y - window.y1)]++;
+                }
+            });
+        for (std::thread& t : threads) t.join();
+        for (size_t k = 0; k < taken.size(); ++k) EXPECT_EQ(taken[k].load(), 1) << "row " << window.y1 + int(k);
     }
 }
 
-TEST(RenderBand, RowsPerBandIsTheCeilingOfHeightOverThreads) {
-    const OfxRectI window{0, 0, 10, 1080};
-    EXPECT_EQ(OFX::renderBand(window, 0, 8).y2, 135);
-    EXPECT_EQ(OFX::renderBand(window, 7, 8).y1, 945);
-    EXPECT_EQ(OFX::renderBand(window, 0, 7).y2, 155);
-    const OfxRectI last = OFX::renderBand(window, 6, 7);
-    EXPECT_EQ(last.y2 - last.y1, 150);
-    // 15 rows on 7 threads: bands of 3, threads 5 and 6 get nothing.
-    const OfxRectI small{0, 0, 10, 15};
-    EXPECT_EQ(OFX::renderBand(small, 4, 7).y2, 15);
-    const OfxRectI idle = OFX::renderBand(small, 5, 7);
-    EXPECT_EQ(idle.y1, idle.y2);
+// An abort hands out nothing more, however far the claims had got; a new start hands out all again.
+TEST(RowClaims, StoppedClaimsHandOutNothingUntilStartedAgain) {
+    const OfxRectI window{0, 100, 64, 200};
+    OFX::RowClaims claims;
+    OFX::startClaims(claims, window);
+    EXPECT_EQ(OFX::claimRows(claims).y1, 100);
+    OFX::stopClaims(claims);
+    for (int k = 0; k < 3; ++k) {
+        const OfxRectI rows = OFX::claimRows(claims);
+        EXPECT_EQ(rows.y1, rows.y2);
+    }
+    OFX::startClaims(claims, window);
+    EXPECT_EQ(OFX::claimRows(claims).y1, 100);
+}
+
+// Windows at the ends of the int range: row arithmetic must not overflow.
+TEST(RowClaims, WindowsAtTheEndsOfTheIntRange) {
+    constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+    OFX::RowClaims claims;
+    OFX::startClaims(claims, OfxRectI{0, kMin, 1, kMax});
+    EXPECT_EQ(OFX::claimRows(claims).y2, kMin + OFX::kRowsPerClaim);
+    OFX::startClaims(claims, OfxRectI{0, kMax - 20, 1, kMax});
+    EXPECT_EQ(OFX::claimRows(claims).y2, kMax - 4);
+    const OfxRectI last = OFX::claimRows(claims);
+    EXPECT_EQ(last.y1, kMax - 4);
+    EXPECT_EQ(last.y2, kMax);
+    const OfxRectI none = OFX::claimRows(claims);
+    EXPECT_EQ(none.y1, none.y2);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -237,19 +238,26 @@ TEST_F(SampleHost, RenderWritesExactlyTheWindowWithPaddingOffsetBoundsAndThreads
     EXPECT_EQ(host->threadRuns(), std::vector<unsigned int>{4});
 }
 
-TEST_F(SampleHost, EachHostThreadRendersItsBandOfRows) {
+// Each group of rows is drawn whole by one of the host's threads; every row of the window once.
+TEST_F(SampleHost, HostThreadsRenderTheWindowInGroupsOfRows) {
     start(zvhost::Options{true, true, 7, true});
-    const OfxRectI bounds{0, 0, 4096, 20};
+    const OfxRectI bounds{0, 0, 4096, 120};
     host->setSourceImage(pattern(bounds, 0));
     host->setOutputImage(sentinel(bounds, 0));
     host->setValue("behaviour", kThreadStamp);
-    const OfxRectI window{0, 2, 4096, 17};  // 15 rows on 7 threads: bands of 3, threads 5 and 6 idle
+    const OfxRectI window{0, 2, 4096, 117};  // 115 rows: seven groups of 16 and one of 3
     ASSERT_EQ(host->render(0, window).status, kOfxStatOK);
     EXPECT_EQ(host->threadRuns(), std::vector<unsigned int>{7});
+    const auto stamp = [&](int x, int y) { return host->outputImage().pixel(x, y)[3]; };
     for (int y = bounds.y1; y < bounds.y2; ++y) {
-        const float want = inside(window, 0, y) ? float((y - window.y1) / 3) : -1.0f;
-        EXPECT_EQ(host->outputImage().pixel(0, y)[3], want) << "row " << y;
-        EXPECT_EQ(host->outputImage().pixel(4095, y)[3], want) << "row " << y;
+        if (!inside(window, 0, y)) {
+            EXPECT_EQ(stamp(4095, y), -1.0f) << "row " << y;
+            continue;
+        }
+        const int groupStart = y - (y - window.y1) % 16;
+        EXPECT_EQ(stamp(4095, y), stamp(0, groupStart)) << "row " << y;
+        const float thread = stamp(4095, y);
+        EXPECT_TRUE(thread >= 0.0f && thread < 7.0f && thread == std::floor(thread)) << "row " << y << ": " << thread;
     }
 }
 
@@ -384,7 +392,7 @@ TEST(SampleBundle, ExportsOnlyTheOfxEntryPoints) {
     ASSERT_NE(lib, nullptr) << dlerror();
     for (const char* name : {"OfxGetNumberOfPlugins", "OfxGetPlugin", "OfxSetHost"})
         EXPECT_NE(dlsym(lib, name), nullptr) << name;
-    EXPECT_EQ(dlsym(lib, "_ZN3OFX10renderBandERK8OfxRectIjj"), nullptr);
+    EXPECT_EQ(dlsym(lib, "_ZN3OFX17renderThreadCountERK8OfxRectIj"), nullptr);
     EXPECT_EQ(dlsym(lib, "_ZN3OFX7Private12mainEntryStrEPKcPKvP20OfxPropertySetStructS6_S2_"), nullptr);
     dlclose(lib);
 }

@@ -227,6 +227,37 @@ TEST(CpuRenderAbort, MidBandKeepsTheRowsAlreadyAsked) {
     }
 }
 
+// On the host's threads each row the abort question let through is composited whole, and no other;
+// after the first yes each thread asks at most once more instead of going on through the window.
+TEST(CpuRenderAbort, OnThreadsCompositesExactlyTheRowsLetThrough) {
+    zvtest::TempHome home;
+    zvplug::freshHome(home);
+    const zve::Texture grain = zvrender::cacheJpeg(home, "grain_threads", 0, 48, 40, 7);
+    zvhost::Host host;
+    ASSERT_NO_FATAL_FAILURE(zvrender::startInstance(host));
+    zvrender::useTexture(host, 1, "grain_threads");
+    const OfxRectI frame{0, 0, 600, 400};  // 8 threads, 25 groups of rows
+    const zvhost::HostImage src = zvrender::noiseFrame(frame, 0, 9);
+    const zvhost::HostImage out = zvrender::untouchedFrame(frame);
+    const zvhost::HostImage all = zvrender::expectedCpu({{&grain, zvrender::defaultParams()}}, src, out, frame);
+    const size_t rowBytes = size_t(all.rowBytes);
+    for (int rows : {0, 5, 16, 100, 399, 400}) {
+        host.setSourceImage(src);
+        host.setOutputImage(out);
+        host.setAbortAfter(rows);
+        ASSERT_EQ(host.render(0, frame).status, kOfxStatOK);
+        int composited = 0;
+        for (size_t y = 0; y < size_t(frame.y2); ++y) {
+            const uint8_t* got = host.outputImage().bytes.data() + y * rowBytes;
+            const bool whole = std::memcmp(got, all.bytes.data() + y * rowBytes, rowBytes) == 0;
+            EXPECT_TRUE(whole || std::memcmp(got, out.bytes.data() + y * rowBytes, rowBytes) == 0) << "row " << y;
+            composited += whole;
+        }
+        EXPECT_EQ(composited, rows);
+        EXPECT_LE(host.abortQuestions(), rows + 8);
+    }
+}
+
 TEST(Identity, OnlyWhileNoLayerIsEffective) {
     zvtest::TempHome home;
     zvplug::freshHome(home);

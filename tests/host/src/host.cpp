@@ -490,6 +490,8 @@ void Host::setAbortAfter(long answers) {
     s_->abortAfter = answers;
 }
 
+long Host::abortQuestions() const { return s_->abortAsked; }
+
 OfxStatus Host::unload() {
     if (!s_->plugin) return kOfxStatErrBadHandle;
     const OfxStatus st = call(*s_, kOfxActionUnload, nullptr, nullptr, nullptr);

@@ -1,7 +1,9 @@
 #pragma once
-// Work spread over the host's threads, and the image processor that renders a window in row bands.
+// Work spread over the host's threads, and the image processor that renders a window in groups of rows.
 
 #include <ofx/support/effect.h>
+
+#include <atomic>
 
 namespace OFX {
 
@@ -27,8 +29,19 @@ public:
 
 // min(nCPUs, min(width, 4096) * height / 4096), at least 1.
 unsigned int renderThreadCount(const OfxRectI& window, unsigned int nCPUs);
-// Rows of band k of n over the whole window width; empty (y1 == y2) when the band starts past the window.
-OfxRectI renderBand(const OfxRectI& window, unsigned int k, unsigned int n);
+// A window's rows handed out in groups to whichever render thread asks next, so that threads running
+// at different speeds end together: a fixed band per thread makes the frame wait for the slowest core.
+struct RowClaims {
+    OfxRectI window{0, 0, 0, 0};
+    std::atomic<long long> next{0};  // rows from window.y1 handed out so far
+};
+// Few enough rows that the last groups spread over every thread, enough that asking costs nothing.
+constexpr int kRowsPerClaim = 16;
+void startClaims(RowClaims& claims, const OfxRectI& window);
+// The next kRowsPerClaim rows (fewer at the end) over the whole window width, in order from y1;
+// empty (y1 == y2) once every row has been handed out or the claims were stopped.
+OfxRectI claimRows(RowClaims& claims);
+void stopClaims(RowClaims& claims);
 
 class ImageProcessor : public MultiThread::Processor {
 public:
@@ -40,19 +53,24 @@ public:
     // Copies the three enabled flags, and each queue or stream only when its flag is set.
     void setGPURenderArgs(const RenderArguments& args);
 
+    // Composites groups of rows claimed from the shared counter until none is left.
     void multiThreadFunction(unsigned int threadId, unsigned int nThreads) override;
     virtual void preProcess() {}
     // The OpenCL and CUDA defaults refuse with kOfxStatErrUnsupported, Metal's with kOfxStatErrUnsupported too.
     virtual void processImagesOpenCL();
     virtual void processImagesCUDA();
     virtual void processImagesMetal();
+    // Composites the rows of window, a group a thread claimed; several groups run at once.
     virtual void multiThreadProcessImages(OfxRectI window) = 0;
     virtual void postProcess() {}
     // Draws nothing when the window is empty or not inside the destination's bounds; else preProcess,
-    // one of OpenCL / CUDA / Metal / CPU bands, postProcess.
+    // one of OpenCL / CUDA / Metal / CPU threads, postProcess.
     virtual void process();
 
 protected:
+    // The host's abort answer; on a yes no thread is handed further rows.
+    bool aborted();
+
     ImageEffect& effect_;
     Image* dstImg_ = nullptr;
     OfxRectI renderWindow_{0, 0, 0, 0};
@@ -62,6 +80,7 @@ protected:
     void* pOpenCLCmdQ_ = nullptr;
     void* pCudaStream_ = nullptr;
     void* pMetalCmdQ_ = nullptr;
+    RowClaims claims_;
 };
 
 }  // namespace OFX

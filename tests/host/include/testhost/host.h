@@ -149,6 +149,8 @@ public:
     void setAbort(bool abort);
     // The abort question answers no `answers` times, then yes until the next call.
     void setAbortAfter(long answers);
+    // How often the abort question was asked since setAbortAfter.
+    long abortQuestions() const;
 
     OfxStatus unload();
 
