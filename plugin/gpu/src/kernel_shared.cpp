@@ -11,6 +11,7 @@ const char* const kKernelRecord = R"CL(
 #define ZV_BLEND(m) ((m) & 15)
 #define ZV_TILE(m) (((m) >> 4) & 1)
 
+// The host's zvg::GpuLayer, byte for byte. blend and tile are read from the mode word instead.
 typedef struct {
     zv_i64 ux; zv_i64 uy; zv_i64 u0;
     zv_i64 vx; zv_i64 vy; zv_i64 v0;
