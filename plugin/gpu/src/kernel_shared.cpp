@@ -121,8 +121,8 @@ ZV_FN int zv_wrapNext(int i, int w, int n, int tile)
 // mode is a constant of the pipeline, so each layer stack compiles without the blend switch.
 // inv: zv_inverse of the texture's width and height.
 ZV_FN void zv_layer(ZV_DEVICE ZvLayer* L, int mode, ZV_DEVICE uint* t, ZV_SHARED float* tone,
-                    ZV_SHARED zv_i64* inv, int px, int py, float l0, ZV_LOCAL float* r, ZV_LOCAL float* g,
-                    ZV_LOCAL float* b)
+                    ZV_SHARED zv_i64* inv, ZV_SHARED float* tint, int px, int py, float l0,
+                    ZV_LOCAL float* r, ZV_LOCAL float* g, ZV_LOCAL float* b)
 {
     const int tile = ZV_TILE(mode);
     const zv_i64 one = (zv_i64)1 << 32;
@@ -156,17 +156,17 @@ ZV_FN void zv_layer(ZV_DEVICE ZvLayer* L, int mode, ZV_DEVICE uint* t, ZV_SHARED
     float cg = zv_tap(tone, p00, p10, p01, p11, 8u, ax, ay);
     float cb = zv_tap(tone, p00, p10, p01, p11, 16u, ax, ay);
 
-    // Saturation when it is not 1, tint when above 0: computed either way, kept or dropped.
+    // Saturation when it is not 1: computed either way, kept or dropped.
     const int saturate = L->saturation != 1.0f;
     float ls = zv_luma(cr, cg, cb);
     cr = saturate ? zv_c01(ls + (cr - ls) * L->saturation) : cr;
     cg = saturate ? zv_c01(ls + (cg - ls) * L->saturation) : cg;
     cb = saturate ? zv_c01(ls + (cb - ls) * L->saturation) : cb;
-    const int tint = L->tintAmount > 0.0f;
+    // Tint: amount and colour, all 0 when it is off (see the kernel body).
     float lt = zv_luma(cr, cg, cb);
-    cr = tint ? cr + (lt * L->tintR - cr) * L->tintAmount : cr;
-    cg = tint ? cg + (lt * L->tintG - cg) * L->tintAmount : cg;
-    cb = tint ? cb + (lt * L->tintB - cb) * L->tintAmount : cb;
+    cr = cr + (lt * tint[1] - cr) * tint[0];
+    cg = cg + (lt * tint[2] - cg) * tint[0];
+    cb = cb + (lt * tint[3] - cb) * tint[0];
 
     const float nr = *r + (zv_blend(ZV_BLEND(mode), *r, cr) - *r) * weight;
     const float ng = *g + (zv_blend(ZV_BLEND(mode), *g, cg) - *g) * weight;
@@ -178,15 +178,24 @@ ZV_FN void zv_layer(ZV_DEVICE ZvLayer* L, int mode, ZV_DEVICE uint* t, ZV_SHARED
 )CL";
 
 // Follows the head, which defines gx, gy, lid and lsize, binds src, dst, L, g and t0 to t7, and
-// declares the group's tones and inverses.
+// declares the group's tones, inverses and tints.
 const char* const kKernelBody = R"CL(
-    // Each layer's 256 tone values once per group instead of twelve times per pixel, and the
-    // inverses of its sides: every thread fills a share, so the bounds check waits until all
-    // have passed the barrier.
+    // Each layer's 256 tone values once per group instead of twelve times per pixel, the
+    // inverses of its sides and its tint: every thread fills a share, so the bounds check waits
+    // until all have passed the barrier.
     const int n = ZV_COUNT;
     for (int k = lid; k < n; k += lsize) {
         inverses[2 * k] = zv_inverse(L[k].w);
         inverses[2 * k + 1] = zv_inverse(L[k].h);
+        // The tint: the layer's amount and colour when the amount is above 0, else all 0, which
+        // adds exactly 0 to each channel (a channel there is never -0, and NaN only when all three
+        // are). Chosen here once: the same choice made per pixel keeps PoCL from vectorising the
+        // pixel loop.
+        const int tinted = L[k].tintAmount > 0.0f;
+        tints[4 * k] = tinted ? L[k].tintAmount : 0.0f;
+        tints[4 * k + 1] = tinted ? L[k].tintR : 0.0f;
+        tints[4 * k + 2] = tinted ? L[k].tintG : 0.0f;
+        tints[4 * k + 3] = tinted ? L[k].tintB : 0.0f;
     }
     for (int k = 0; k < n; ++k)
         for (int c = lid; c < 256; c += lsize) tones[k * 256 + c] = zv_tone(&L[k], (uint)c);
@@ -207,14 +216,14 @@ const char* const kKernelBody = R"CL(
         float green = src[si + 1];
         float blue = src[si + 2];
         const float l0 = zv_luma(red, green, blue);
-        if (n > 0) zv_layer(&L[0], ZV_MODE0, t0, tones, inverses, px, py, l0, &red, &green, &blue);
-        if (n > 1) zv_layer(&L[1], ZV_MODE1, t1, tones + 256, inverses + 2, px, py, l0, &red, &green, &blue);
-        if (n > 2) zv_layer(&L[2], ZV_MODE2, t2, tones + 512, inverses + 4, px, py, l0, &red, &green, &blue);
-        if (n > 3) zv_layer(&L[3], ZV_MODE3, t3, tones + 768, inverses + 6, px, py, l0, &red, &green, &blue);
-        if (n > 4) zv_layer(&L[4], ZV_MODE4, t4, tones + 1024, inverses + 8, px, py, l0, &red, &green, &blue);
-        if (n > 5) zv_layer(&L[5], ZV_MODE5, t5, tones + 1280, inverses + 10, px, py, l0, &red, &green, &blue);
-        if (n > 6) zv_layer(&L[6], ZV_MODE6, t6, tones + 1536, inverses + 12, px, py, l0, &red, &green, &blue);
-        if (n > 7) zv_layer(&L[7], ZV_MODE7, t7, tones + 1792, inverses + 14, px, py, l0, &red, &green, &blue);
+        if (n > 0) zv_layer(&L[0], ZV_MODE0, t0, tones, inverses, tints, px, py, l0, &red, &green, &blue);
+        if (n > 1) zv_layer(&L[1], ZV_MODE1, t1, tones + 256, inverses + 2, tints + 4, px, py, l0, &red, &green, &blue);
+        if (n > 2) zv_layer(&L[2], ZV_MODE2, t2, tones + 512, inverses + 4, tints + 8, px, py, l0, &red, &green, &blue);
+        if (n > 3) zv_layer(&L[3], ZV_MODE3, t3, tones + 768, inverses + 6, tints + 12, px, py, l0, &red, &green, &blue);
+        if (n > 4) zv_layer(&L[4], ZV_MODE4, t4, tones + 1024, inverses + 8, tints + 16, px, py, l0, &red, &green, &blue);
+        if (n > 5) zv_layer(&L[5], ZV_MODE5, t5, tones + 1280, inverses + 10, tints + 20, px, py, l0, &red, &green, &blue);
+        if (n > 6) zv_layer(&L[6], ZV_MODE6, t6, tones + 1536, inverses + 12, tints + 24, px, py, l0, &red, &green, &blue);
+        if (n > 7) zv_layer(&L[7], ZV_MODE7, t7, tones + 1792, inverses + 14, tints + 28, px, py, l0, &red, &green, &blue);
 
         dst[di] = red;
         dst[di + 1] = green;
