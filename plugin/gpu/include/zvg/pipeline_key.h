@@ -2,8 +2,8 @@
 // What a compute pipeline is specialised for: the device, the pixels per thread and each layer's
 // mode word, which the kernel source receives as constants (ZV_SPAN, ZV_COUNT, ZV_MODE0 to
 // ZV_MODE7), the way Metal function constants specialise a function. The compiler then drops the
-// blend switch. Only settings no user animates go into the key: a value that changes from frame
-// to frame would build a pipeline in the middle of playback.
+// blend switch and the texel wrap a layer does not use. Only settings no user animates go into the
+// key: a value that changes from frame to frame would build a pipeline in the middle of playback.
 
 #include <compare>
 #include <cstdint>
