@@ -1,5 +1,8 @@
-// One 3840 x 2160 window through the GPU path on the first OpenCL device (PoCL runs it on
-// the CPU here), with 1 and 8 layers; each iteration waits for the queue.
+// Windows through the GPU path on the first OpenCL device (PoCL runs it on the CPU here); each
+// iteration waits for the queue.
+//   renderWindow: one 3840 x 2160 window with 1 and 8 layers.
+//   renderAfterChange: one 640 x 360 layer whose animated values change before every render, as in
+//   playback; a change that needs a new kernel shows as a compile in every iteration.
 
 #include <CL/cl.h>
 #include <benchmark/benchmark.h>
@@ -14,23 +17,56 @@
 
 namespace {
 
-constexpr int32_t kW = 3840, kH = 2160;
+// A context and queue on the first device, with a source and a destination frame.
+struct ClFrame {
+    ClFrame(int32_t w, int32_t h) {
+        cl_platform_id platform = nullptr;
+        if (clGetPlatformIDs(1, &platform, nullptr) != CL_SUCCESS ||
+            clGetDeviceIDs(platform, CL_DEVICE_TYPE_ALL, 1, &device, nullptr) != CL_SUCCESS)
+            return;
+        cl_int rc = CL_SUCCESS;
+        context = clCreateContext(nullptr, 1, &device, nullptr, nullptr, &rc);
+        queue = clCreateCommandQueue(context, device, 0, &rc);
+        const size_t bytes = static_cast<size_t>(w) * h * 16;
+        std::vector<float> pixels(bytes / 4, 0.5f);
+        src = clCreateBuffer(context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, bytes, pixels.data(), &rc);
+        dst = clCreateBuffer(context, CL_MEM_READ_WRITE, bytes, nullptr, &rc);
+        frame.src = src;
+        frame.dst = dst;
+        frame.width = frame.srcPitch = frame.dstPitch = w;
+        frame.height = h;
+    }
+    ~ClFrame() {
+        if (dst) clReleaseMemObject(dst);
+        if (src) clReleaseMemObject(src);
+        if (queue) clReleaseCommandQueue(queue);
+        if (context) clReleaseContext(context);
+    }
+    ClFrame(const ClFrame&) = delete;
+    ClFrame& operator=(const ClFrame&) = delete;
+
+    // Renders and waits; false with the reason handed to the benchmark.
+    bool render(benchmark::State& state, const std::vector<zve::PreparedLayer>& layers) {
+        std::string err;
+        if (!zvg::renderMetal(queue, layers, frame, err)) {
+            state.SkipWithError(err.c_str());
+            return false;
+        }
+        clFinish(queue);
+        return true;
+    }
+
+    cl_device_id device = nullptr;
+    cl_context context = nullptr;
+    cl_command_queue queue = nullptr;
+    cl_mem src = nullptr, dst = nullptr;
+    zvg::Frame frame;
+};
 
 void renderWindow(benchmark::State& state) {
-    cl_platform_id platform = nullptr;
-    cl_device_id device = nullptr;
-    if (clGetPlatformIDs(1, &platform, nullptr) != CL_SUCCESS ||
-        clGetDeviceIDs(platform, CL_DEVICE_TYPE_ALL, 1, &device, nullptr) != CL_SUCCESS) {
-        state.SkipWithError("no OpenCL device");
-        return;
-    }
-    cl_int rc = CL_SUCCESS;
-    cl_context context = clCreateContext(nullptr, 1, &device, nullptr, nullptr, &rc);
-    cl_command_queue queue = clCreateCommandQueue(context, device, 0, &rc);
-    const size_t bytes = static_cast<size_t>(kW) * kH * 16;
-    std::vector<float> pixels(bytes / 4, 0.5f);
-    cl_mem src = clCreateBuffer(context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, bytes, pixels.data(), &rc);
-    cl_mem dst = clCreateBuffer(context, CL_MEM_READ_WRITE, bytes, nullptr, &rc);
+    constexpr int32_t kW = 3840, kH = 2160;
+    ClFrame cl(kW, kH);
+    if (!cl.queue) return state.SkipWithError("no OpenCL device");
 
     const auto count = static_cast<size_t>(state.range(0));
     std::vector<zve::Texture> textures;
@@ -45,31 +81,42 @@ void renderWindow(benchmark::State& state) {
         layers.push_back(zve::prepareLayer(textures[i], p, kW, kH));
     }
 
-    zvg::Frame frame;
-    frame.src = src;
-    frame.dst = dst;
-    frame.width = frame.srcPitch = frame.dstPitch = kW;
-    frame.height = kH;
     // The first render compiles the kernel and uploads the textures; time the steady state.
-    std::string err;
-    if (!zvg::renderMetal(queue, layers, frame, err)) state.SkipWithError(err.c_str());
-    clFinish(queue);
+    if (!cl.render(state, layers)) return;
+    for (auto _ : state)
+        if (!cl.render(state, layers)) break;
+    state.SetItemsProcessed(state.iterations() * kW * kH);
+}
+
+void renderAfterChange(benchmark::State& state) {
+    constexpr int32_t kW = 640, kH = 360;
+    ClFrame cl(kW, kH);
+    if (!cl.queue) return state.SkipWithError("no OpenCL device");
+    const zve::Texture texture = zvtest::noiseTexture(kW, kH, 1);
+    // Each iteration turns one of five values on or off (a Gray code over 32 settings, more than
+    // the pipelines kept).
+    uint32_t step = 0;
+    const auto layers = [&] {
+        const uint32_t settings = step ^ step >> 1;
+        zve::LayerParams p;
+        p.saturation = settings & 1 ? 0.5f : 1.0f;
+        p.tintAmount = settings & 2 ? 0.3f : 0.0f;
+        p.protectShadows = settings & 4 ? 0.2f : 0.0f;
+        p.protectHighlights = settings & 8 ? 0.3f : 0.0f;
+        p.gamma = settings & 16 ? 2.0f : 1.0f;
+        return std::vector<zve::PreparedLayer>{zve::prepareLayer(texture, p, kW, kH)};
+    };
+
+    if (!cl.render(state, layers())) return;
     for (auto _ : state) {
-        if (!zvg::renderMetal(queue, layers, frame, err)) {
-            state.SkipWithError(err.c_str());
-            break;
-        }
-        clFinish(queue);
+        ++step;
+        if (!cl.render(state, layers())) break;
     }
     state.SetItemsProcessed(state.iterations() * kW * kH);
-
-    clReleaseMemObject(dst);
-    clReleaseMemObject(src);
-    clReleaseCommandQueue(queue);
-    clReleaseContext(context);
 }
 
 BENCHMARK(renderWindow)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(renderAfterChange)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -147,19 +147,21 @@ TEST_F(Parity, PlacementAndAdjustments) {
     }
 }
 
+// Every blend family, tiling, the table and the lines, and each adjustment somewhere.
+const std::vector<Tweak> kEightLayers = {
+    [](zve::LayerParams& p) { p.blend = 6, p.opacity = 0.5f; },
+    [](zve::LayerParams& p) { p.blend = 1, p.tile = true, p.scale = 0.5f; },
+    [](zve::LayerParams& p) { p.blend = 3, p.gamma = 1.6f, p.protectShadows = 0.3f; },
+    [](zve::LayerParams& p) { p.blend = 4, p.saturation = 0.4f, p.rotation = 45.0f; },
+    [](zve::LayerParams& p) { p.blend = 11, p.opacity = 0.4f, p.flipV = true; },
+    [](zve::LayerParams& p) { p.blend = 12, p.opacity = 0.3f, p.tintAmount = 0.5f, p.tintB = 0.2f; },
+    [](zve::LayerParams& p) { p.blend = 8, p.protectHighlights = 0.25f, p.fit = 1, p.tile = true; },
+    [](zve::LayerParams& p) { p.blend = 0, p.opacity = 0.35f, p.invert = true, p.contrast = 0.7f; },
+};
+
 TEST_F(Parity, EightLayersStackInOrder) {
-    const std::vector<Tweak> tweaks = {
-        [](zve::LayerParams& p) { p.blend = 6, p.opacity = 0.5f; },
-        [](zve::LayerParams& p) { p.blend = 1, p.tile = true, p.scale = 0.5f; },
-        [](zve::LayerParams& p) { p.blend = 3, p.gamma = 1.6f, p.protectShadows = 0.3f; },
-        [](zve::LayerParams& p) { p.blend = 4, p.saturation = 0.4f, p.rotation = 45.0f; },
-        [](zve::LayerParams& p) { p.blend = 11, p.opacity = 0.4f, p.flipV = true; },
-        [](zve::LayerParams& p) { p.blend = 12, p.opacity = 0.3f, p.tintAmount = 0.5f, p.tintB = 0.2f; },
-        [](zve::LayerParams& p) { p.blend = 8, p.protectHighlights = 0.25f, p.fit = 1, p.tile = true; },
-        [](zve::LayerParams& p) { p.blend = 0, p.opacity = 0.35f, p.invert = true, p.contrast = 0.7f; },
-    };
     for (const Scene& s : {kOffsetScene, kWholeFrame}) {
-        const Stack st = stackOf(s, tweaks);
+        const Stack st = stackOf(s, kEightLayers);
         compare(s, st.layers, "eight layers");
     }
 }
@@ -178,8 +180,8 @@ TEST_F(Parity, ExtremePlacementsAgree) {
     }
 }
 
-// Each stack of settings has its own compiled pipeline: a render after any one setting changed
-// must not reuse the pipeline of the stack before.
+// A render after any one setting changed must follow it, whether the change needs a pipeline of
+// its own (blend mode, tiling) or reaches the kernel as data.
 TEST_F(Parity, OneSettingChangedBetweenRendersIsFollowed) {
     const struct {
         const char* name;
@@ -203,7 +205,7 @@ TEST_F(Parity, OneSettingChangedBetweenRendersIsFollowed) {
                                                 [](zve::LayerParams& p) { p.blend = 1, p.opacity = 0.5f; }});
         compare(kOffsetScene, st.layers, step.name, &state);
     }
-    EXPECT_EQ(state.pipelines.size(), std::size(steps) - 1);
+    EXPECT_EQ(state.pipelines.size(), 4u);  // plain, blend 7, blend out of range, tiled
 }
 
 // The group shares out the filling of the layers' tone tables; with fewer threads than table
@@ -239,6 +241,19 @@ TEST_F(Parity, TextureOfTheFrameSizeIsExact) {
     const std::vector<zve::PreparedLayer> layers{
         zve::prepareLayer(t, p, kWholeFrame.frameW, kWholeFrame.frameH)};
     EXPECT_EQ(compare(kWholeFrame, layers, "frame-sized"), 0.0f);
+}
+
+// A CPU device runs a run of pixels per thread; a GPU runs one, in groups as wide as its execution
+// width, which this compiles on the CPU device.
+TEST_F(Parity, OnePixelPerThreadAsOnAGpu) {
+    zvg::MetalState state;
+    state.span = 1;
+    for (const Scene& s : {kOffsetScene, kWholeFrame}) {
+        const Stack st = stackOf(s, kEightLayers);
+        compare(s, st.layers, "one pixel per thread", &state);
+    }
+    ASSERT_EQ(state.pipelines.size(), 1u);
+    EXPECT_EQ(state.pipelines.front().key.span, 1u);
 }
 
 }  // namespace

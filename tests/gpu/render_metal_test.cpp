@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -253,6 +254,96 @@ TEST_F(RenderMetal, KeepsThePipelinesOfTheMostRecentlyUsedStacks) {
     EXPECT_EQ(cached(zvg::kMaxGpuPipelines), 1);
     EXPECT_EQ(cached(1), 0);  // now the least recently used
     EXPECT_EQ(cached(0), 1);
+}
+
+// What a user animates reaches the kernel as data: a render after any such value changed reuses
+// the stack's pipeline and builds nothing.
+TEST_F(RenderMetal, AnimatedValuesBuildNoPipeline) {
+    const struct {
+        const char* name;
+        void (*change)(zve::LayerParams&);
+    } changes[] = {
+        {"saturation", [](zve::LayerParams& p) { p.saturation = 0.5f; }},
+        {"saturation NaN", [](zve::LayerParams& p) { p.saturation = std::nanf(""); }},
+        {"tint amount", [](zve::LayerParams& p) { p.tintAmount = 0.3f; }},
+        {"tint colour", [](zve::LayerParams& p) { p.tintAmount = 0.3f, p.tintR = 0.2f, p.tintB = 0.7f; }},
+        {"protect shadows", [](zve::LayerParams& p) { p.protectShadows = 0.2f; }},
+        {"protect highlights", [](zve::LayerParams& p) { p.protectHighlights = 0.3f; }},
+        {"softness", [](zve::LayerParams& p) { p.protectShadows = 0.2f, p.softness = 0.0f; }},
+        {"gamma", [](zve::LayerParams& p) { p.gamma = 2.0f; }},
+        {"gamma 0", [](zve::LayerParams& p) { p.gamma = 0.0f; }},
+        {"contrast and points", [](zve::LayerParams& p) { p.contrast = 0.6f, p.blackPoint = 0.2f; }},
+        {"invert", [](zve::LayerParams& p) { p.invert = true; }},
+        {"opacity", [](zve::LayerParams& p) { p.opacity = 0.1f; }},
+        {"placement", [](zve::LayerParams& p) { p.posX = 0.2f, p.scale = 0.5f, p.rotation = 30.0f; }},
+    };
+    zvg::MetalState state;
+    const std::string source = zvg::kernelSource();
+    const zve::Texture a = noiseTexture(16, 16, 1), b = noiseTexture(9, 13, 2);
+    const std::vector<float> src = zvtest::sourceFrame(kOffsetScene, 4);
+    const auto render = [&](void (*change)(zve::LayerParams&)) {
+        zve::LayerParams p;
+        if (change) change(p);
+        // The changed layer under a second one, as a stack of two.
+        const std::vector<zve::PreparedLayer> layers{
+            zve::prepareLayer(a, p, kOffsetScene.frameW, kOffsetScene.frameH),
+            zve::prepareLayer(b, zve::LayerParams{}, kOffsetScene.frameW, kOffsetScene.frameH)};
+        const zvtest::GpuRun run = zvtest::runGpu(cl, kOffsetScene, src, withState(state, source, layers));
+        EXPECT_TRUE(run.ok) << run.err;
+    };
+    render(nullptr);
+    for (const auto& c : changes) {
+        render(c.change);
+        EXPECT_EQ(state.pipelines.size(), 1u) << c.name;
+        render(nullptr);
+        EXPECT_EQ(state.pipelines.size(), 1u) << c.name << ", back";
+    }
+}
+
+// A build that fails keeps only its own stack off the device; other stacks still build and render.
+TEST_F(RenderMetal, FailedBuildMarksOnlyItsStack) {
+    // Compiles for every stack but one whose first layer multiplies.
+    const std::string source = "#if ZV_COUNT > 0 && (ZV_MODE0 & 15) == 1\n#error multiply refused\n#endif\n" +
+                               zvg::kernelSource();
+    zvg::MetalState state;
+    const zve::Texture t = noiseTexture(16, 16, 4);
+    const std::vector<float> src = zvtest::sourceFrame(kOffsetScene, 8);
+    const auto render = [&](int32_t blend) {
+        std::vector<zve::PreparedLayer> layers{plainLayer(t)};
+        layers[0].params.blend = blend;
+        return zvtest::runGpu(cl, kOffsetScene, src, withState(state, source, layers));
+    };
+    const zvtest::GpuRun refused = render(1);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(refused.err.find("multiply refused"), std::string::npos) << refused.err;
+    for (int again = 0; again < 2; ++again) {
+        const zvtest::GpuRun other = render(2);
+        EXPECT_TRUE(other.ok) << other.err;
+        const zvtest::GpuRun same = render(1);
+        EXPECT_FALSE(same.ok);
+        EXPECT_EQ(same.err, "Metal kernel unavailable");
+    }
+}
+
+// Render threads that all need a stack not built yet share one build of it.
+TEST_F(RenderMetal, ConcurrentFirstRendersOfAStackBuildItOnce) {
+    zvg::MetalState state;
+    const std::string source = zvg::kernelSource();
+    const zve::Texture t = noiseTexture(16, 16, 5);
+    std::vector<zve::PreparedLayer> layers{plainLayer(t)};
+    layers[0].params.blend = 9;
+    const std::vector<float> src = zvtest::sourceFrame(kOffsetScene, 6);
+    std::vector<zvtest::GpuRun> runs(6);
+    std::vector<std::thread> threads;
+    for (zvtest::GpuRun& run : runs)
+        threads.emplace_back(
+            [&] { run = zvtest::runGpu(cl, kOffsetScene, src, withState(state, source, layers)); });
+    for (std::thread& thread : threads) thread.join();
+    for (const zvtest::GpuRun& run : runs) {
+        EXPECT_TRUE(run.ok) << run.err;
+        EXPECT_EQ(run.dst, runs[0].dst);
+    }
+    EXPECT_EQ(state.pipelines.size(), 1u);
 }
 
 // Resources belong to an OpenCL context, so each context counts as a device of its own.

@@ -28,6 +28,7 @@ __kernel void zorvel(__global const float* restrict src, __global float* restric
     const int lsize = (int)(get_local_size(0) * get_local_size(1));
     __local float tones[8 * 256];
     __local zv_i64 inverses[8 * 2];
+    __local float tints[8 * 4];
 )CL";
 
 }  // namespace zvg

@@ -5,16 +5,13 @@ namespace zvg {
 // Written in the subset that Metal Shading Language and OpenCL C share. Channels go through
 // separate calls rather than arrays or loops: on some GPUs those spill to slow memory.
 const char* const kKernelRecord = R"CL(
-// A layer's mode word, a constant of each pipeline: which blend mode and which branches the
-// layer takes. The host packs it (zvg::layerMode).
+// A layer's mode word, a constant of each pipeline: its blend mode and whether it tiles, which
+// no user animates. The host packs it (zvg::layerMode). Every value that can animate is read from
+// the record, so that a change of it never needs a new pipeline.
 #define ZV_BLEND(m) ((m) & 15)
 #define ZV_TILE(m) (((m) >> 4) & 1)
-#define ZV_USE_LUT(m) (((m) >> 5) & 1)
-#define ZV_SATURATE(m) (((m) >> 6) & 1)
-#define ZV_TINT(m) (((m) >> 7) & 1)
-#define ZV_SHADOWS(m) (((m) >> 8) & 1)
-#define ZV_HIGHLIGHTS(m) (((m) >> 9) & 1)
 
+// The host's zvg::GpuLayer, byte for byte. blend and tile are read from the mode word instead.
 typedef struct {
     zv_i64 ux; zv_i64 uy; zv_i64 u0;
     zv_i64 vx; zv_i64 vy; zv_i64 v0;
@@ -36,17 +33,17 @@ ZV_FN float zv_edge(float e0, float e1, float x)
     return t * t * (3.0f - 2.0f * t);
 }
 
-ZV_FN float zv_mask(int mode, float luma, float shadows, float highlights, float softness)
+// Both bands are computed, and each kept or dropped by the layer's values rather than by a branch,
+// as the pixel's result is in zv_layer.
+ZV_FN float zv_mask(float luma, float shadows, float highlights, float softness)
 {
     float l = zv_c01(luma);
     float k = 0.5f * zv_c01(softness);
-    float m = 1.0f;
-    if (ZV_SHADOWS(mode)) m = zv_edge(shadows - k, shadows, l);
-    if (ZV_HIGHLIGHTS(mode)) {
-        float u = 1.0f - highlights;
-        m = m * (1.0f - zv_edge(u, u + k, l));
-    }
-    return m;
+    float s = zv_edge(shadows - k, shadows, l);
+    float u = 1.0f - highlights;
+    float h = 1.0f - zv_edge(u, u + k, l);
+    float m = shadows > 0.0f ? s : 1.0f;
+    return highlights > 0.0f ? m * h : m;
 }
 
 ZV_FN float zv_blend(int mode, float a, float b)
@@ -80,10 +77,10 @@ ZV_FN float zv_blend(int mode, float a, float b)
     }
 }
 
-// The table only when gamma is not 1: random-order table reads are slow on integrated GPUs.
-ZV_FN float zv_tone(ZV_DEVICE ZvLayer* L, int mode, uint code)
+// The table only when gamma is not 1 (zvg::toGpu sets useLut), otherwise the two clamped lines.
+ZV_FN float zv_tone(ZV_DEVICE ZvLayer* L, uint code)
 {
-    if (ZV_USE_LUT(mode)) return L->lut[code];
+    if (L->useLut) return L->lut[code];
     return zv_c01(zv_c01((float)code * L->toneMul + L->toneAdd) * L->conMul + L->conAdd);
 }
 
@@ -121,11 +118,11 @@ ZV_FN int zv_wrapNext(int i, int w, int n, int tile)
     return zv_wrap(i + 1, n, 0, 0);
 }
 
-// mode is a constant of the pipeline, so each layer stack compiles without a switch or
-// branches on the layer's settings. inv: zv_inverse of the texture's width and height.
+// mode is a constant of the pipeline, so each layer stack compiles without the blend switch.
+// inv: zv_inverse of the texture's width and height.
 ZV_FN void zv_layer(ZV_DEVICE ZvLayer* L, int mode, ZV_DEVICE uint* t, ZV_SHARED float* tone,
-                    ZV_SHARED zv_i64* inv, int px, int py, float l0, ZV_LOCAL float* r, ZV_LOCAL float* g,
-                    ZV_LOCAL float* b)
+                    ZV_SHARED zv_i64* inv, ZV_SHARED float* tint, int px, int py, float l0,
+                    ZV_LOCAL float* r, ZV_LOCAL float* g, ZV_LOCAL float* b)
 {
     const int tile = ZV_TILE(mode);
     const zv_i64 one = (zv_i64)1 << 32;
@@ -134,7 +131,7 @@ ZV_FN void zv_layer(ZV_DEVICE ZvLayer* L, int mode, ZV_DEVICE uint* t, ZV_SHARED
     zv_i64 u = L->ux * hx + L->uy * hy + L->u0;
     zv_i64 v = L->vx * hx + L->vy * hy + L->v0;
     const int outside = !tile && (u < 0 || v < 0 || u >= (zv_i64)L->w * one || v >= (zv_i64)L->h * one);
-    float weight = L->opacity * zv_mask(mode, l0, L->protectShadows, L->protectHighlights, L->softness);
+    float weight = L->opacity * zv_mask(l0, L->protectShadows, L->protectHighlights, L->softness);
     // Computed either way and then kept or dropped, with no branch: a vectorising compiler
     // keeps pixels in lanes. The clamped texel reads of a pixel outside stay in the texture.
     const int skip = outside || weight <= 0.0f;
@@ -159,18 +156,17 @@ ZV_FN void zv_layer(ZV_DEVICE ZvLayer* L, int mode, ZV_DEVICE uint* t, ZV_SHARED
     float cg = zv_tap(tone, p00, p10, p01, p11, 8u, ax, ay);
     float cb = zv_tap(tone, p00, p10, p01, p11, 16u, ax, ay);
 
-    if (ZV_SATURATE(mode)) {
-        float ls = zv_luma(cr, cg, cb);
-        cr = zv_c01(ls + (cr - ls) * L->saturation);
-        cg = zv_c01(ls + (cg - ls) * L->saturation);
-        cb = zv_c01(ls + (cb - ls) * L->saturation);
-    }
-    if (ZV_TINT(mode)) {
-        float lt = zv_luma(cr, cg, cb);
-        cr = cr + (lt * L->tintR - cr) * L->tintAmount;
-        cg = cg + (lt * L->tintG - cg) * L->tintAmount;
-        cb = cb + (lt * L->tintB - cb) * L->tintAmount;
-    }
+    // Saturation when it is not 1: computed either way, kept or dropped.
+    const int saturate = L->saturation != 1.0f;
+    float ls = zv_luma(cr, cg, cb);
+    cr = saturate ? zv_c01(ls + (cr - ls) * L->saturation) : cr;
+    cg = saturate ? zv_c01(ls + (cg - ls) * L->saturation) : cg;
+    cb = saturate ? zv_c01(ls + (cb - ls) * L->saturation) : cb;
+    // Tint: amount and colour, all 0 when it is off (see the kernel body).
+    float lt = zv_luma(cr, cg, cb);
+    cr = cr + (lt * tint[1] - cr) * tint[0];
+    cg = cg + (lt * tint[2] - cg) * tint[0];
+    cb = cb + (lt * tint[3] - cb) * tint[0];
 
     const float nr = *r + (zv_blend(ZV_BLEND(mode), *r, cr) - *r) * weight;
     const float ng = *g + (zv_blend(ZV_BLEND(mode), *g, cg) - *g) * weight;
@@ -182,21 +178,27 @@ ZV_FN void zv_layer(ZV_DEVICE ZvLayer* L, int mode, ZV_DEVICE uint* t, ZV_SHARED
 )CL";
 
 // Follows the head, which defines gx, gy, lid and lsize, binds src, dst, L, g and t0 to t7, and
-// declares the group's tones and inverses.
+// declares the group's tones, inverses and tints.
 const char* const kKernelBody = R"CL(
-    // Each layer's 256 tone values once per group instead of twelve times per pixel, and the
-    // inverses of its sides: every thread fills a share, so the bounds check waits until all
-    // have passed the barrier.
+    // Each layer's 256 tone values once per group instead of twelve times per pixel, the
+    // inverses of its sides and its tint: every thread fills a share, so the bounds check waits
+    // until all have passed the barrier.
     const int n = ZV_COUNT;
     for (int k = lid; k < n; k += lsize) {
         inverses[2 * k] = zv_inverse(L[k].w);
         inverses[2 * k + 1] = zv_inverse(L[k].h);
+        // The tint: the layer's amount and colour when the amount is above 0, else all 0, which
+        // adds exactly 0 to each channel (a channel there is never -0, and NaN only when all three
+        // are). Chosen here once: the same choice made per pixel keeps PoCL from vectorising the
+        // pixel loop.
+        const int tinted = L[k].tintAmount > 0.0f;
+        tints[4 * k] = tinted ? L[k].tintAmount : 0.0f;
+        tints[4 * k + 1] = tinted ? L[k].tintR : 0.0f;
+        tints[4 * k + 2] = tinted ? L[k].tintG : 0.0f;
+        tints[4 * k + 3] = tinted ? L[k].tintB : 0.0f;
     }
-    for (int k = 0; k < n; ++k) {
-        const int mode = k == 0 ? ZV_MODE0 : k == 1 ? ZV_MODE1 : k == 2 ? ZV_MODE2 : k == 3 ? ZV_MODE3
-                       : k == 4 ? ZV_MODE4 : k == 5 ? ZV_MODE5 : k == 6 ? ZV_MODE6 : ZV_MODE7;
-        for (int c = lid; c < 256; c += lsize) tones[k * 256 + c] = zv_tone(&L[k], mode, (uint)c);
-    }
+    for (int k = 0; k < n; ++k)
+        for (int c = lid; c < 256; c += lsize) tones[k * 256 + c] = zv_tone(&L[k], (uint)c);
     ZV_BARRIER;
 
     if (gy >= g[1]) return;
@@ -214,14 +216,14 @@ const char* const kKernelBody = R"CL(
         float green = src[si + 1];
         float blue = src[si + 2];
         const float l0 = zv_luma(red, green, blue);
-        if (n > 0) zv_layer(&L[0], ZV_MODE0, t0, tones, inverses, px, py, l0, &red, &green, &blue);
-        if (n > 1) zv_layer(&L[1], ZV_MODE1, t1, tones + 256, inverses + 2, px, py, l0, &red, &green, &blue);
-        if (n > 2) zv_layer(&L[2], ZV_MODE2, t2, tones + 512, inverses + 4, px, py, l0, &red, &green, &blue);
-        if (n > 3) zv_layer(&L[3], ZV_MODE3, t3, tones + 768, inverses + 6, px, py, l0, &red, &green, &blue);
-        if (n > 4) zv_layer(&L[4], ZV_MODE4, t4, tones + 1024, inverses + 8, px, py, l0, &red, &green, &blue);
-        if (n > 5) zv_layer(&L[5], ZV_MODE5, t5, tones + 1280, inverses + 10, px, py, l0, &red, &green, &blue);
-        if (n > 6) zv_layer(&L[6], ZV_MODE6, t6, tones + 1536, inverses + 12, px, py, l0, &red, &green, &blue);
-        if (n > 7) zv_layer(&L[7], ZV_MODE7, t7, tones + 1792, inverses + 14, px, py, l0, &red, &green, &blue);
+        if (n > 0) zv_layer(&L[0], ZV_MODE0, t0, tones, inverses, tints, px, py, l0, &red, &green, &blue);
+        if (n > 1) zv_layer(&L[1], ZV_MODE1, t1, tones + 256, inverses + 2, tints + 4, px, py, l0, &red, &green, &blue);
+        if (n > 2) zv_layer(&L[2], ZV_MODE2, t2, tones + 512, inverses + 4, tints + 8, px, py, l0, &red, &green, &blue);
+        if (n > 3) zv_layer(&L[3], ZV_MODE3, t3, tones + 768, inverses + 6, tints + 12, px, py, l0, &red, &green, &blue);
+        if (n > 4) zv_layer(&L[4], ZV_MODE4, t4, tones + 1024, inverses + 8, tints + 16, px, py, l0, &red, &green, &blue);
+        if (n > 5) zv_layer(&L[5], ZV_MODE5, t5, tones + 1280, inverses + 10, tints + 20, px, py, l0, &red, &green, &blue);
+        if (n > 6) zv_layer(&L[6], ZV_MODE6, t6, tones + 1536, inverses + 12, tints + 24, px, py, l0, &red, &green, &blue);
+        if (n > 7) zv_layer(&L[7], ZV_MODE7, t7, tones + 1792, inverses + 14, tints + 28, px, py, l0, &red, &green, &blue);
 
         dst[di] = red;
         dst[di + 1] = green;

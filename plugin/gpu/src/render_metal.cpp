@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "zvg/gpu_layer.h"
 #include "zvg/kernel_source.h"
@@ -11,30 +12,56 @@ namespace zvg {
 
 namespace {
 
-// The key's pipeline, built on first use; null when a build on the device failed, now or before.
-const MetalPipeline* pipelineFor(MetalState& s, const PipelineKey& key, const std::string& source,
-                                   std::string& err) {
-    if (s.failedBuilds.count(key.device) > 0) return nullptr;
-    auto hit = std::find_if(s.pipelines.begin(), s.pipelines.end(),
-                            [&](const MetalPipeline& e) { return e.key == key; });
-    if (hit != s.pipelines.end()) {
-        s.pipelines.splice(s.pipelines.begin(), s.pipelines, hit);
-        return &*hit;
+std::list<MetalPipeline>::iterator findPipeline(MetalState& s, const PipelineKey& key) {
+    return std::find_if(s.pipelines.begin(), s.pipelines.end(), [&](const MetalPipeline& e) { return e.key == key; });
+}
+
+// Drops the least recently used pipelines past the bound, never one being built or the first.
+void trimPipelines(MetalState& s) {
+    auto it = s.pipelines.end();
+    while (s.pipelines.size() > kMaxGpuPipelines && std::prev(it) != s.pipelines.begin()) {
+        --it;
+        if (it->building) continue;
+        // Work already enqueued keeps a released pipeline until it has run.
+        releasePipeline(it->pipeline);
+        it = s.pipelines.erase(it);
     }
+}
+
+// The key's pipeline, built on first use with the lock released; null when its build failed, now
+// or before. A render that needs a pipeline another is building waits for that build alone.
+const MetalPipeline* pipelineFor(MetalState& s, std::unique_lock<std::mutex>& lock, const PipelineKey& key,
+                                 const std::string& source, std::string& err) {
+    for (;;) {
+        if (s.failedBuilds.count(key) > 0) return nullptr;
+        const auto hit = findPipeline(s, key);
+        if (hit == s.pipelines.end()) break;
+        if (!hit->building) {
+            s.pipelines.splice(s.pipelines.begin(), s.pipelines, hit);
+            return &*hit;
+        }
+        s.built.wait(lock);
+    }
+    // Nothing erases an entry while it is building, so the iterator outlives the unlocked build.
+    s.pipelines.push_front({key, {}, true});
+    const auto entry = s.pipelines.begin();
+    lock.unlock();
     ComputePipeline pipeline;
     std::string reason;
-    if (!newPipeline(key.device, specialisedSource(source, key), "zorvel", pipeline, reason)) {
+    const bool ok = newPipeline(key.device, specialisedSource(source, key), "zorvel", pipeline, reason);
+    lock.lock();
+    s.built.notify_all();
+    if (!ok) {
+        s.pipelines.erase(entry);
+        s.failedBuilds.insert(key);
         err = "Metal build " + (reason.empty() ? std::string("?") : reason);
-        s.failedBuilds.insert(key.device);
         return nullptr;
     }
-    s.pipelines.push_front({key, pipeline});
-    // Work already enqueued keeps a released pipeline until it has run.
-    while (s.pipelines.size() > kMaxGpuPipelines) {
-        releasePipeline(s.pipelines.back().pipeline);
-        s.pipelines.pop_back();
-    }
-    return &s.pipelines.front();
+    entry->pipeline = pipeline;
+    entry->building = false;
+    s.pipelines.splice(s.pipelines.begin(), s.pipelines, entry);
+    trimPipelines(s);
+    return &*entry;
 }
 
 // The texture's buffer on the device, uploaded on a miss; null when it cannot be made.
@@ -110,7 +137,7 @@ MetalState::~MetalState() {
 
 bool renderMetalWith(MetalState& s, const std::string& kernelSource, void* queue,
                      const std::vector<zve::PreparedLayer>& layers, const Frame& frame, std::string& err) {
-    std::lock_guard lock(s.m);
+    std::unique_lock lock(s.m);
     ComputeDevice device;
     if (!queueDevice(queue, device)) {
         err = "Metal encoder";
@@ -122,12 +149,12 @@ bool renderMetalWith(MetalState& s, const std::string& kernelSource, void* queue
     }
     std::vector<GpuLayer> records;
     records.reserve(std::max<size_t>(1, layers.size()));
-    PipelineKey key{device, pixelsPerThread(device), {}};
+    PipelineKey key{device, s.span > 0 ? s.span : pixelsPerThread(device), {}};
     for (const zve::PreparedLayer& layer : layers) {
         records.push_back(toGpu(layer));
         key.modes.push_back(layerMode(records.back()));
     }
-    const MetalPipeline* pipeline = pipelineFor(s, key, kernelSource, err);
+    const MetalPipeline* pipeline = pipelineFor(s, lock, key, kernelSource, err);
     if (!pipeline) {
         if (err.empty()) err = "Metal kernel unavailable";
         return false;

@@ -11,7 +11,9 @@
 
 namespace zvg {
 
-// Shared byte for byte with the kernel: change both or neither.
+// Laid out byte for byte as the kernel's ZvLayer: change both or neither. The kernel takes blend
+// and tile from its pipeline's constants instead (zvg::layerMode packs them from here) and reads
+// every other field.
 struct GpuLayer {
     int64_t ux, uy, u0;  // Q32; ux, uy per half pixel, u0 per pixel
     int64_t vx, vy, v0;

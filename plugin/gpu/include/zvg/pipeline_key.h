@@ -1,8 +1,9 @@
 #pragma once
 // What a compute pipeline is specialised for: the device, the pixels per thread and each layer's
 // mode word, which the kernel source receives as constants (ZV_SPAN, ZV_COUNT, ZV_MODE0 to
-// ZV_MODE7), the way Metal function constants specialise a function. The compiler then drops
-// every branch on a layer's settings.
+// ZV_MODE7), the way Metal function constants specialise a function. The compiler then drops the
+// blend switch and the texel wrap a layer does not use. Only settings no user animates go into the
+// key: a value that changes from frame to frame would build a pipeline in the middle of playback.
 
 #include <compare>
 #include <cstdint>
@@ -21,9 +22,8 @@ struct PipelineKey {
     auto operator<=>(const PipelineKey&) const = default;
 };
 
-// Bits 0 to 3 the blend mode (15 for one out of range), then one bit each for: tiles, reads the
-// tone table, saturation other than 1, tint above 0, shadows protected, highlights protected.
-// The kernel's ZV_BLEND, ZV_TILE and the others read them back.
+// Bits 0 to 3 the blend mode (15 for one out of range), bit 4 set when the layer tiles. The
+// kernel's ZV_BLEND and ZV_TILE read them back.
 uint32_t layerMode(const GpuLayer& layer);
 
 // The kernel source with the key's constants defined in front of it.
