@@ -72,7 +72,6 @@ TEST_F(HandoffTest, RequestTitleAndWarningCarryValuesOutsideTheRangesAsTheyRende
     for (const zvplug::HostValues& c : zvplug::outsideValues()) {
         for (const bool cached : {false, true}) {
             const std::string what = c.name + (cached ? " cached" : "");
-            const fs::path file = home.appDir() / "cache" / (c.quality == 0 ? "grain_a_1080.zvx" : "grain_a_2160.zvx");
             if (cached) zvplug::cacheTexture(home, "grain_a", c.quality);
             zvplug::withValues(host, 1, c.values, [&] {
                 choose(1);
@@ -95,7 +94,7 @@ TEST_F(HandoffTest, RequestTitleAndWarningCarryValuesOutsideTheRangesAsTheyRende
                                        ". Download it with Choose texture…")
                     << what;
             });
-            fs::remove(file);
+            fs::remove_all(home.appDir() / "cache");
         }
     }
 }
