@@ -125,7 +125,7 @@ void describeLayer(OFX::ImageEffectDescriptor& desc, OFX::PageParamDescriptor& p
     labels(*blend, "Blend mode", "Modo de fusión");
     blend->setDefault(kBlendDefault);
     blend->setParent(*main);
-    for (int b = 0; b <= 12; ++b) blend->appendOption(zve::blendName(zve::Blend(b)));
+    for (int b = 0; b < kBlendOptions; ++b) blend->appendOption(zve::blendName(zve::Blend(b)));
     blend->setAnimates(false);
     page.addChild(*blend);
 

@@ -13,6 +13,7 @@
 
 #include "lang.h"
 #include "launcher.h"
+#include "layer_values.h"
 #include "log.h"
 #include "session_files.h"
 #include "zorvel.h"
@@ -81,7 +82,7 @@ void Zorvel::talkToExplorer(int i, double t) {
     request.missing = missingBefore;
     request.layer = i + 1;
     request.current = l.textureId->getValue();
-    request.quality = l.quality->getValue();
+    request.quality = qualityOf(l);
     request.params = readParams(l, t);
     int w = 0, h = 0;
     if (writeFrame(folder.path / "frame.rgb", t, w, h)) {

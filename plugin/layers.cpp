@@ -4,13 +4,13 @@
 #include <system_error>
 
 #include "lang.h"
+#include "layer_values.h"
 #include "log.h"
 #include "pretty_name.h"
 #include "texture_cache.h"
 #include "zorvel.h"
 #include "zvc/cache.h"
 #include "zve/blend.h"
-#include "zve/saturate.h"
 
 bool inCache(const std::string& id, int quality) {
     const std::filesystem::path path = zvc::texturePath(id, quality);
@@ -40,16 +40,16 @@ void Zorvel::updateTitle(int i, double t) {
 
     std::string title = tr("Layer ", "Capa ") + std::to_string(i + 1);
     if (!id.empty()) {
-        const int blend = l.blend->getValueAtTime(t);
-        const int quality = l.quality->getValue();
-        const double opacity = l.opacity->getValueAtTime(t);
+        const int blend = blendAt(l, t);
+        const int quality = qualityOf(l);
+        const double opacity = valueAt(l, kOpacity, t);
         const bool cached = inCache(id, quality);
         title += " · ";
         if (!cached) title += "⚠ ";
         title += prettyName(id);
         if (!cached) title += tr(" (missing)", " (falta)");
         title += std::string(" · ") + zve::blendName(zve::Blend(blend)) + " " +
-                 std::to_string(zve::saturatingInt(opacity + 0.5)) + "%";
+                 std::to_string(int(opacity + 0.5)) + "%";
     }
     if (!l.active->getValueAtTime(t)) title += tr(" · off", " · apagada");
     l.group->setLabels(title, title, title);
@@ -62,7 +62,7 @@ void Zorvel::refreshMissingWarning() {
     std::string list;
     for (Layer& l : layers) {
         const std::string id = l.textureId->getValue();
-        const int quality = l.quality->getValue();
+        const int quality = qualityOf(l);
         if (!l.used->getValue() || !l.active->getValue() || id.empty() || inCache(id, quality)) continue;
         if (!list.empty()) list += ", ";
         list += prettyName(id) + (quality == 1 ? " 4K" : " 1080p");
@@ -83,7 +83,7 @@ void Zorvel::refreshMissingWarning() {
 }
 
 void Zorvel::syncQualityOptions(Layer& l, const std::string& id) {
-    const int quality = l.quality->getValue();
+    const int quality = qualityOf(l);
     const int wanted = (quality == 1 || id.empty() || inCache(id, 1)) ? 2 : 1;
     if (l.quality->getNOptions() == wanted) return;
     l.quality->resetOptions();
@@ -93,7 +93,7 @@ void Zorvel::syncQualityOptions(Layer& l, const std::string& id) {
 
 void Zorvel::useAvailableQuality(Layer& l) {
     const std::string id = l.textureId->getValue();
-    const int quality = l.quality->getValue();
+    const int quality = qualityOf(l);
     const int other = quality == 0 ? 1 : 0;
     if (id.empty() || inCache(id, quality) || !inCache(id, other)) return;
     syncQualityOptions(l, id);
@@ -127,7 +127,7 @@ std::vector<std::pair<std::string, int>> Zorvel::missingTextures() {
     std::vector<std::pair<std::string, int>> out;
     for (Layer& l : layers) {
         const std::string id = l.textureId->getValue();
-        const int quality = l.quality->getValue();
+        const int quality = qualityOf(l);
         if (l.used->getValue() && !id.empty() && !inCache(id, quality)) out.emplace_back(id, quality);
     }
     return out;

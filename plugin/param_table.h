@@ -36,3 +36,5 @@ inline constexpr double kTintDefault[3] = {1.0, 0.75, 0.45};
 // a tinted layer value far above 1 overflows the blends.
 inline constexpr double kTintMin = 0.0, kTintMax = 1.0;
 inline constexpr int kBlendDefault = 2;  // Screen
+// Options as declared: 1080p and 4K; the engine's blends; fill, fit and stretch.
+inline constexpr int kQualityOptions = 2, kBlendOptions = 13, kFitOptions = 3;

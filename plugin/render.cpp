@@ -2,25 +2,18 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <memory>
 #include <vector>
 
+#include "layer_values.h"
 #include "log.h"
 #include "processor.h"
 #include "texture_cache.h"
 
 namespace {
 
-// Hosts need not keep values inside the declared ranges. Each is brought into its range before
-// any conversion, so that no float overflows and the CPU and GPU paths see the same settings.
-double inRange(double v, double lo, double hi, double def) { return std::isnan(v) ? def : std::clamp(v, lo, hi); }
-
-double valueAt(const Zorvel::Layer& l, DoubleIndex d, double t) {
-    const DoubleSpec& s = kDoubles[d];
-    return inRange(l.doubles()[d]->getValueAtTime(t), s.min, s.max, s.def);
-}
-
+// Each value is brought into its range before any conversion, so that no float overflows and the
+// CPU and GPU paths see the same settings.
 float percent(const Zorvel::Layer& l, DoubleIndex d, double t) { return float(valueAt(l, d, t) / 100.0); }
 
 enum Backend { kCpu = 0, kOpenCL = 1, kMetal = 2, kCuda = 3 };
@@ -69,7 +62,7 @@ bool Zorvel::isIdentity(const OFX::IsIdentityArguments& args, OFX::Clip*& identi
 zve::LayerParams Zorvel::readParams(const Layer& l, double t) {
     zve::LayerParams p;
     // Choice indices from a corrupt project must not reach the engine's tables.
-    p.blend = std::clamp(l.blend->getValueAtTime(t), 0, 12);
+    p.blend = blendAt(l, t);
     p.opacity = percent(l, kOpacity, t);
     p.protectShadows = percent(l, kProtectShadows, t);
     p.protectHighlights = percent(l, kProtectHighlights, t);
@@ -86,7 +79,7 @@ zve::LayerParams Zorvel::readParams(const Layer& l, double t) {
     p.tintG = float(inRange(g, kTintMin, kTintMax, kTintDefault[1]));
     p.tintB = float(inRange(b, kTintMin, kTintMax, kTintDefault[2]));
     p.tintAmount = percent(l, kTintAmount, t);
-    p.fit = std::clamp(l.fit->getValueAtTime(t), 0, 2);
+    p.fit = fitAt(l, t);
     p.posX = percent(l, kPosX, t);
     p.posY = percent(l, kPosY, t);
     p.scale = percent(l, kScale, t);
@@ -114,7 +107,7 @@ void Zorvel::render(const OFX::RenderArguments& args) {
     for (int i = 0; i < kLayers && W > 0 && H > 0; ++i) {
         if (!effective(i, t)) continue;
         const Layer& l = layers[size_t(i)];
-        std::shared_ptr<const zve::Texture> texture = getTexture(l.textureId->getValue(), l.quality->getValueAtTime(t));
+        std::shared_ptr<const zve::Texture> texture = getTexture(l.textureId->getValue(), qualityAt(l, t));
         if (!texture) {
             lacking = true;
             continue;

@@ -63,17 +63,39 @@ TEST_F(HandoffTest, RequestTextForALayerWithoutTextureOrFrame) {
 }
 
 // Values a host need not keep inside the declared ranges reach request.json brought into range,
-// as numbers the explorer can read: none turns into null.
-TEST_F(HandoffTest, RequestCarriesValuesOutsideTheRangesBroughtIntoRange) {
+// as numbers the explorer can read: none turns into null. The request, and the title and warning
+// the session leaves, name the settings and the texture file the layer renders with, whether that
+// file is cached or not.
+TEST_F(HandoffTest, RequestTitleAndWarningCarryValuesOutsideTheRangesAsTheyRender) {
+    useTexture(1, "grain_a");
     recordSession();
     for (const zvplug::HostValues& c : zvplug::outsideValues()) {
-        zvplug::withValues(host, 1, c.values, [&] {
-            choose(1);
-            SessionRequest want;
-            want.params = c.want;
-            EXPECT_EQ(request()["params"], json::parse(requestJson(want))["params"]) << c.name;
-            EXPECT_EQ(readText(record / "request.json").find("null"), std::string::npos) << c.name;
-        });
+        for (const bool cached : {false, true}) {
+            const std::string what = c.name + (cached ? " cached" : "");
+            if (cached) zvplug::cacheTexture(home, "grain_a", c.quality);
+            zvplug::withValues(host, 1, c.values, [&] {
+                choose(1);
+                SessionRequest want;
+                want.params = c.want;
+                const json r = request();
+                EXPECT_EQ(r["params"], json::parse(requestJson(want))["params"]) << what;
+                EXPECT_EQ(r["quality"], c.quality) << what;
+                EXPECT_EQ(r["missing"], cached ? json::array() : json::array({json::array({"grain_a", c.quality})}))
+                    << what;
+                EXPECT_EQ(readText(record / "request.json").find("null"), std::string::npos) << what;
+
+                const std::string mark = cached ? "Grain a" : "⚠ Grain a (missing)";
+                EXPECT_EQ(host.paramProperties("layer1").str("OfxPropLabel"),
+                          "Layer 1 · " + mark + " · " + zvplug::titleTail(c.want))
+                    << what;
+                EXPECT_EQ(host.persistentMessage().text,
+                          cached ? ""
+                                 : std::string("Missing texture: Grain a ") + (c.quality == 1 ? "4K" : "1080p") +
+                                       ". Download it with Choose texture…")
+                    << what;
+            });
+            fs::remove_all(home.appDir() / "cache");
+        }
     }
 }
 

@@ -231,16 +231,42 @@ TEST_F(Instance, TitlesFollowBlendOpacityAndActive) {
     expectNoHostErrors();
 }
 
-// A host need not clamp to the declared range: the percent in the title saturates.
-TEST_F(Instance, TitlesShowAnOpacityFarOutOfRangeSaturated) {
+// A host need not clamp to the declared range: the title shows the opacity the layer renders with.
+TEST_F(Instance, TitlesShowAnOpacityFarOutOfRangeAsItRenders) {
     cacheTexture(home, "old_paper", 0);
     ASSERT_NO_FATAL_FAILURE(create());
     ASSERT_NO_FATAL_FAILURE(pick(1, "old_paper"));
-    const std::pair<double, const char*> cases[] = {{1e30, "2147483647%"}, {-1e30, "-2147483648%"},
-                                                    {std::numeric_limits<double>::quiet_NaN(), "0%"}};
+    const std::pair<double, const char*> cases[] = {{1e30, "100%"}, {-1e30, "0%"},
+                                                    {std::numeric_limits<double>::quiet_NaN(), "80%"}};
     for (const auto& [opacity, shown] : cases) {
         ASSERT_EQ(host->setValueAsUser(P(1, "opacity"), opacity), kOfxStatOK);
         EXPECT_EQ(title(1), std::string("Layer 1 · Old paper · Screen ") + shown) << opacity;
+    }
+    expectNoHostErrors();
+}
+
+// A quality past the declared options reads as the nearer one, the file the render looks for: the
+// options offered and the switch to the cached quality follow it.
+TEST_F(Instance, QualityOutsideItsOptionsReadsAsTheNearerOne) {
+    cacheTexture(home, "old_paper", 0);
+    cacheTexture(home, "dust_01", 1);
+    ASSERT_NO_FATAL_FAILURE(create());
+    ASSERT_NO_FATAL_FAILURE(pick(1, "old_paper"));
+    host->setValue(P(1, "quality"), 5);
+    ASSERT_EQ(host->setValueAsUser(P(1, "opacity"), 50.0), kOfxStatOK);
+    EXPECT_EQ(qualityOptions(1), (std::vector<std::string>{"1080p", "4K"})) << "the chosen 4K stays offered";
+    EXPECT_EQ(title(1), "Layer 1 · ⚠ Old paper (missing) · Screen 50%");
+
+    struct Case {
+        const char* id;
+        int quality;
+        int switchedTo;
+    };
+    for (const Case c : {Case{"old_paper", 5, 0}, Case{"dust_01", -1, 1}}) {
+        ASSERT_NO_FATAL_FAILURE(pick(1, c.id));
+        ASSERT_EQ(host->setValueAsUser(P(1, "quality"), c.quality), kOfxStatOK);
+        EXPECT_EQ(integer(host->value(P(1, "quality"))), c.switchedTo) << c.id;
+        EXPECT_EQ(host->persistentMessage().type, "") << c.id;
     }
     expectNoHostErrors();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <testhost/host.h>
+#include <zve/blend.h>
 #include <zve/texture.h>
 
 namespace zvplug {
@@ -35,7 +36,13 @@ struct HostValues {
     std::string name;
     std::vector<std::pair<std::string, zvhost::ParamValue>> values;  // layer suffix, value
     zve::LayerParams want;
+    int quality = 0;  // the file the layer renders from: 0 1080p, 1 4K
 };
+
+// How a layer title ends for these settings: the blend's name and the opacity percent.
+inline std::string titleTail(const zve::LayerParams& p) {
+    return std::string(zve::blendName(zve::Blend(p.blend))) + " " + std::to_string(int(p.opacity * 100 + 0.5f)) + "%";
+}
 
 inline void PrintTo(const HostValues& v, std::ostream* os) { *os << v.name; }
 
@@ -83,6 +90,11 @@ inline std::vector<HostValues> outsideValues() {
          })},
         {"opacityNaNTakesItsDefault", {{"opacity", nan}}, with([](P&) {})},
         {"opacityBelowZeroLeavesTheLayerOut", {{"opacity", -inf}}, with([](P& p) { p.opacity = 0.0f; })},
+        {"blendAboveRange", {{"blend", 40}}, with([](P& p) { p.blend = 12; })},
+        {"blendBelowRange", {{"blend", -3}}, with([](P& p) { p.blend = 0; })},
+        {"fitAboveRange", {{"fit", 7}}, with([](P& p) { p.fit = 2; })},
+        {"qualityAboveRangeIs4K", {{"quality", 5}}, layerDefaults(), 1},
+        {"qualityBelowRangeIs1080p", {{"quality", -1}}, layerDefaults(), 0},
     };
 }
 

@@ -368,6 +368,8 @@ protected:
 class ReadParams : public OneLayer, public ::testing::WithParamInterface<Conversion> {};
 
 TEST_P(ReadParams, RendersAsTheConvertedSettings) {
+    // A 4K file of other noise next to the 1080p one: the render shows which file the layer took.
+    if (GetParam().quality == 1) tex = zvrender::cacheJpeg(home, "grain_params", 1, 48, 27, 12);
     for (const auto& [suffix, value] : GetParam().values) host.setValue(P(1, suffix), value);
     expectRendersAsLayer(GetParam().want);
 }
@@ -381,9 +383,6 @@ INSTANTIATE_TEST_SUITE_P(
                        p.blackPoint = 0.6f;
                        p.whitePoint = 0.6f + 0.01f;
                    })},
-        Conversion{"blendAboveRange", {{"blend", 20}}, with([](zve::LayerParams& p) { p.blend = 12; })},
-        Conversion{"blendBelowRange", {{"blend", -3}}, with([](zve::LayerParams& p) { p.blend = 0; })},
-        Conversion{"fitAboveRange", {{"fit", 7}}, with([](zve::LayerParams& p) { p.fit = 2; })},
         Conversion{"percentagesAndTint",
                    {{"protectShadows", 30.0},
                     {"protectHighlights", 15.0},
