@@ -11,12 +11,14 @@ void App::drawCategories(ImVec2 size) {
 
     ui::textColoured(ui::kMuted, spanish ? "CATEGOR\xC3\x8D" "AS" : "CATEGORIES");
 
-    const auto row = [&](const std::string& key, const std::string& label, int32_t count) {
+    // Rows are told apart by their place: a name from the server may repeat another row's id
+    // ("Grain###x" and "Paper###x" hash alike, and so do "*" and All).
+    const auto row = [&](int place, const std::string& key, const std::string& label, int32_t count) {
         const bool chosen = category == key;
         const ImVec2 p = ImGui::GetCursorScreenPos();
         const float w = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
         const float h = ImGui::GetFrameHeight();
-        ImGui::PushID(key.c_str(), key.c_str() + key.size());
+        ImGui::PushID(place);
         if (ImGui::InvisibleButton("cat", ImVec2(w, h))) {
             category = key;
             rebuildView();
@@ -34,7 +36,7 @@ void App::drawCategories(ImVec2 size) {
         dl->AddText(ImVec2(p.x + w - cw - 8 * s, ty), ui::kMuted, countText.c_str());
     };
 
-    row("*", spanish ? "Todas" : "All", static_cast<int32_t>(catalog.size()));
+    row(0, "*", spanish ? "Todas" : "All", static_cast<int32_t>(catalog.size()));
     // A catalogue may hold thousands: only the rows in sight are drawn, and the cursor ends where
     // the last row would have left it.
     const float step = ImGui::GetFrameHeight() + ImGui::GetStyle().ItemSpacing.y;
@@ -43,7 +45,8 @@ void App::drawCategories(ImVec2 size) {
     for (size_t i = sight.first; i < sight.end; ++i) {
         const auto& [name, count] = categories[i];
         ImGui::SetCursorPosY(top + float(i) * step);
-        row(name, name.empty() ? (spanish ? "Sin categor\xC3\xAD" "a" : "Uncategorized") : name, count);
+        const std::string label = name.empty() ? (spanish ? "Sin categor\xC3\xAD" "a" : "Uncategorized") : name;
+        row(static_cast<int>(i) + 1, name, label, count);
     }
     ImGui::SetCursorPosY(top + float(categories.size()) * step);
 

@@ -52,7 +52,7 @@ void App::finish(const std::string& id, int q) {
         return;
     }
     statusIsError = true;
-    status = errorText(ApiResult{false, "disk"});
+    status = errorText(ApiResult{false, kDiskCode});
 }
 
 const TextureInfo* App::find(const std::string& id) const {

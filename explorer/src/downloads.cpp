@@ -27,10 +27,10 @@ void downloadDone(App& app, const TextureInfo& entry, int quality, const ApiResu
         } else {
             app.status = entry.name + (app.spanish ? " descargada." : " downloaded.");
         }
-    } else if (result.error != "cancelled") {
+    } else if (result.error != kCancelledCode) {
         app.status = entry.name + ": " + app.errorText(result);
         app.statusIsError = true;
-        if (result.error == "disk" || result.error == "network") app.jobs.clear();
+        if (result.error == kDiskCode || result.error == kNetworkCode) app.jobs.clear();
     }
     app.nextDownload();
 }

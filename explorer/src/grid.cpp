@@ -95,7 +95,7 @@ void App::drawGrid(ImVec2 size) {
             for (size_t i = row * cols; i < std::min(n, (row + 1) * cols); ++i) {
                 const TextureInfo& entry = catalog[view[i]];
                 if (i % cols != 0) ImGui::SameLine();
-                drawCard(entry, ImVec2(cw, ch));
+                drawCard(view[i], ImVec2(cw, ch));
                 if (ImGui::IsItemHovered()) hoveredId = entry.id;
                 if (i == scrollTo) {
                     ImGui::SetScrollHereY(0.5f);
@@ -119,12 +119,14 @@ void App::drawGrid(ImVec2 size) {
     ImGui::EndChild();
 }
 
-void App::drawCard(const TextureInfo& entry, ImVec2 size) {
+void App::drawCard(int32_t place, ImVec2 size) {
+    const TextureInfo& entry = catalog[static_cast<size_t>(place)];
     const float s = ui::scale();
     const ImVec2 p = ImGui::GetCursorScreenPos();
     const int q = quality(entry.id);
     const bool chosen = entry.id == selected;
-    ImGui::PushID(entry.id.c_str());
+    // The catalogue may list an id twice: the card's place in it tells the two cards apart.
+    ImGui::PushID(place);
 
     if (ImGui::InvisibleButton("card", size, ImGuiButtonFlags_AllowItemOverlap)) choose(entry.id);
     ImGui::SetItemAllowOverlap();

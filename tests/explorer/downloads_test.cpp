@@ -61,6 +61,10 @@ TEST_F(DownloadTest, OnlyDiskAndNetworkFailuresClearTheQueue) {
         {R"({"status":404,"body":"{\"error\":\"not_found\"}"})", "Grain: It no longer exists on the server.", false},
         {R"({"status":200,"body":"not the texture"})", "Grain: The data received is damaged. Try again.", false},
         {R"({"status":502,"body":"<html>"})", "Grain: Server error: http_502", false},
+        // The server's word is not the client's finding: shown as the status, the queue goes on.
+        {R"({"status":500,"body":"{\"error\":\"cancelled\"}"})", "Grain: Server error: http_500", false},
+        {R"({"status":507,"body":"{\"error\":\"disk\"}"})", "Grain: Server error: http_507", false},
+        {R"({"status":503,"body":"{\"error\":\"network\"}"})", "Grain: Server error: http_503", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule);

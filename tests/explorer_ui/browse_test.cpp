@@ -25,7 +25,7 @@ TEST_F(BrowseTest, CategoryRowsFilterTheGrid) {
         {"*", {"grain", "dust", "paper", "leak", "scratch", "halftone"}},
     };
     for (const auto& c : cases) {
-        const ImVec2 row = find("cats", {c.key, "cat"});
+        const ImVec2 row = find("cats", {categoryRow(c.key), "cat"});
         ASSERT_TRUE(found(row)) << c.key;
         click(row);
         EXPECT_EQ(a.category, c.key);
@@ -38,11 +38,54 @@ TEST_F(BrowseTest, UncategorizedRowShowsEntriesWithoutACategory) {
     TextureInfo loose = entry("loose_one");
     a.catalogLoaded({a.catalog[0], loose, a.catalog[1]});
     ASSERT_EQ(a.categories.back().first, "");
-    const ImVec2 row = find("cats", {"", "cat"});
+    const ImVec2 row = find("cats", {categoryRow(""), "cat"});
     ASSERT_TRUE(found(row));
     click(row);
     EXPECT_EQ(a.category, "");
     EXPECT_EQ(viewIds(), std::vector<std::string>{"loose_one"});
+}
+
+// Names from the server that Dear ImGui would hash alike ("###" restarts its hash; "*" is All's
+// key) still make rows of their own. The rows are found by where they are drawn.
+TEST_F(BrowseTest, EachCategoryRowSelectsItsOwnCategory) {
+    App& a = open();
+    a.catalogLoaded({entry("grain_x", "Grain###x"), entry("paper_x", "Paper###x"), entry("star", "*"),
+                     entry("film", "Film")});
+    const std::vector<ImVec2> rows = widgetsAlong("cats");
+    // All, "*", "Film", "Grain###x", "Paper###x", then the "Downloaded only" box.
+    ASSERT_EQ(rows.size(), 6u);
+    const std::vector<std::string> all = {"grain_x", "paper_x", "star", "film"};
+    const struct {
+        size_t row;
+        const char* category;
+        std::vector<std::string> ids;
+    } cases[] = {
+        {4, "Paper###x", {"paper_x"}}, {3, "Grain###x", {"grain_x"}}, {4, "Paper###x", {"paper_x"}},
+        {1, "*", all},                 {2, "Film", {"film"}},        {0, "*", all},
+    };
+    for (const auto& c : cases) {
+        click(rows[c.row]);
+        EXPECT_EQ(a.category, c.category) << c.row;
+        EXPECT_EQ(viewIds(), c.ids) << c.row;
+    }
+}
+
+// The catalogue may list an id twice; each of its cards still takes a click.
+TEST_F(BrowseTest, EachCardTakesItsClickWhenTheCatalogueRepeatsAnId) {
+    App& a = open();
+    a.catalogLoaded({entry("twice", "", "First"), entry("once"), entry("twice", "", "Second")});
+    const std::vector<ImVec2> cards = widgetsAlong("grid", true, 30);
+    ASSERT_EQ(cards.size(), 3u);
+    const struct {
+        size_t card;
+        const char* selected;
+    } cases[] = {{1, "once"}, {2, "twice"}, {1, "once"}, {0, "twice"}};
+    for (const auto& c : cases) {
+        // An overlappable card takes no press in the frame the pointer comes from another widget.
+        moveTo(cards[c.card]);
+        click(cards[c.card]);
+        EXPECT_EQ(a.selected, c.selected) << c.card;
+    }
 }
 
 TEST_F(BrowseTest, DownloadedOnlyKeepsCachedEntriesInEitherQuality) {
@@ -79,7 +122,7 @@ TEST_F(BrowseTest, ClickSelectsACardAndDoubleClickApplies) {
     App& a = open(sessionRequest());
     a.cached.insert({"paper", 0});
 
-    const ImVec2 card = find("grid", {"paper", "card"}, false, 530);
+    const ImVec2 card = find("grid", {cardOf("paper"), "card"}, false, 530);
     ASSERT_TRUE(found(card));
     EXPECT_EQ(a.hovered, "paper");
     click(card);
@@ -98,7 +141,7 @@ TEST_F(BrowseTest, QualityToggleSwitchesTheCardWithoutApplying) {
     App& a = open(sessionRequest());
     a.cached.insert({"grain", 0});
     a.cached.insert({"grain", 1});
-    const ImVec2 card = find("grid", {"grain", "card"}, false, 30);
+    const ImVec2 card = find("grid", {cardOf("grain"), "card"}, false, 30);
     ASSERT_TRUE(found(card));
     // The "4K" half of the toggle: 21 in from the card's right edge, on the name line.
     ImGuiWindow* grid = child("grid");
@@ -118,7 +161,7 @@ TEST_F(BrowseTest, QualityToggleSwitchesTheCardWithoutApplying) {
 
 TEST_F(BrowseTest, HoveredIsEmptyOffTheCards) {
     App& a = open();
-    ASSERT_TRUE(found(find("grid", {"dust", "card"}, false, 300)));
+    ASSERT_TRUE(found(find("grid", {cardOf("dust"), "card"}, false, 300)));
     EXPECT_EQ(a.hovered, "dust");
     moveTo(ImVec2(5, 5));
     EXPECT_EQ(a.hovered, "");

@@ -101,8 +101,8 @@ TEST_F(QueuedInputTest, QuickEscapeTapsClearTheSearchThenQuit) {
 
 TEST_F(QueuedInputTest, MoveThenClickSelectsTheCardUnderTheNewPointer) {
     App& a = open();
-    const ImVec2 grain = find("grid", {"grain", "card"}, false, 30);
-    const ImVec2 paper = find("grid", {"paper", "card"}, false, 530);
+    const ImVec2 grain = find("grid", {cardOf("grain"), "card"}, false, 30);
+    const ImVec2 paper = find("grid", {cardOf("paper"), "card"}, false, 530);
     ASSERT_TRUE(found(grain) && found(paper));
     poll({pointer(grain)});
     queuedFrame();

@@ -136,7 +136,7 @@ TEST_F(LargeCatalogueTest, CategoryRowsAtTheEndAreDrawnAndTakeClicks) {
     frame();
     frame();
     for (const char* key : {"c_2999", "c_2990"}) {
-        const ImVec2 row = find("cats", {key, "cat"});
+        const ImVec2 row = find("cats", {categoryRow(key), "cat"});
         ASSERT_TRUE(found(row)) << key;
         click(row);
         EXPECT_EQ(a.category, key);

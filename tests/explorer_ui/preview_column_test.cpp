@@ -48,13 +48,13 @@ TEST_F(PreviewColumnTest, ControlsAreDimmedWhileAnotherCardIsHovered) {
     EXPECT_TRUE(draws("side", grab));
     EXPECT_FALSE(draws("side", dimmedGrab));
 
-    ASSERT_TRUE(found(find("grid", {"dust", "card"}, false, 300)));
+    ASSERT_TRUE(found(find("grid", {cardOf("dust"), "card"}, false, 300)));
     ASSERT_EQ(a.hovered, "dust");
     frame();
     EXPECT_TRUE(draws("side", dimmedGrab));
     EXPECT_FALSE(draws("side", grab));
 
-    ASSERT_TRUE(found(find("grid", {"grain", "card"}, false, 30)));
+    ASSERT_TRUE(found(find("grid", {cardOf("grain"), "card"}, false, 30)));
     frame();
     EXPECT_TRUE(draws("side", grab));
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #define IMGUI_DEFINE_MATH_OPERATORS
 #include <imgui/imgui_internal.h>
@@ -116,28 +117,80 @@ protected:
         }
         return nullptr;
     }
+    // One step of an id path: a label, or a number as PushID(int) takes it.
+    struct IdPart {
+        IdPart(const char* text) : label(text) {}
+        IdPart(int n) : number(n) {}
+        const char* label = nullptr;
+        int number = 0;
+    };
     // The id of a widget submitted in that window, inside the given id scopes.
-    static ImGuiID idIn(const char* window, std::initializer_list<const char*> path) {
+    static ImGuiID idIn(const char* window, std::initializer_list<IdPart> path) {
         ImGuiWindow* w = child(window);
         if (!w) return 0;
         ImGuiID id = w->ID;
-        for (const char* part : path) id = ImHashStr(part, 0, id);
+        for (const IdPart& part : path)
+            id = part.label ? ImHashStr(part.label, 0, id) : ImHashData(&part.number, sizeof part.number, id);
         return id;
     }
-    // Moves the mouse down (or across) the window's middle until the widget is hovered.
-    ImVec2 find(const char* window, std::initializer_list<const char*> path, bool across = false, float at = -1) {
+    // The id scope of the first card of that texture id: its place in the catalogue.
+    int cardOf(const std::string& id) const {
+        for (size_t i = 0; i < app->catalog.size(); ++i)
+            if (app->catalog[i].id == id) return static_cast<int>(i);
+        return -1;
+    }
+    // The id scope of the category row that selects key: 1 on from All, which is 0 and takes any
+    // key without a row of its own ("*").
+    int categoryRow(const std::string& key) const {
+        for (size_t i = 0; i < app->categories.size(); ++i)
+            if (app->categories[i].first == key) return static_cast<int>(i) + 1;
+        return 0;
+    }
+    // The points, 3 apart, of the line down (or across) the window's middle, or at that offset.
+    static std::vector<ImVec2> line(ImGuiWindow* w, bool across, float at) {
+        std::vector<ImVec2> points;
+        const ImVec2 min = w->Pos, max = w->Pos + w->Size;
+        for (float t = 0; t < (across ? w->Size.x : w->Size.y); t += 3) {
+            points.push_back(across ? ImVec2(min.x + t, at < 0 ? (min.y + max.y) / 2 : min.y + at)
+                                    : ImVec2(at < 0 ? (min.x + max.x) / 2 : min.x + at, min.y + t));
+        }
+        return points;
+    }
+    // Moves the mouse along the line until the widget is hovered.
+    ImVec2 find(const char* window, std::initializer_list<IdPart> path, bool across = false, float at = -1) {
         frame();
         const ImGuiID id = idIn(window, path);
         ImGuiWindow* w = child(window);
         if (!w || id == 0) return ImVec2(-1, -1);
-        const ImVec2 min = w->Pos, max = w->Pos + w->Size;
-        for (float t = 0; t < (across ? w->Size.x : w->Size.y); t += 3) {
-            const ImVec2 pos = across ? ImVec2(min.x + t, at < 0 ? (min.y + max.y) / 2 : min.y + at)
-                                      : ImVec2(at < 0 ? (min.x + max.x) / 2 : min.x + at, min.y + t);
+        for (const ImVec2& pos : line(w, across, at)) {
             moveTo(pos);
             if (GImGui->HoveredId == id) return pos;
         }
         return ImVec2(-1, -1);
+    }
+    // Moves the mouse along the line and gives, in order, the middle of each stretch that one
+    // widget holds: widgets found by where they are, whatever ids they have.
+    std::vector<ImVec2> widgetsAlong(const char* window, bool across = false, float at = -1) {
+        frame();
+        std::vector<ImVec2> middles;
+        ImGuiWindow* w = child(window);
+        if (!w) return middles;
+        ImGuiID held = 0;
+        ImVec2 start, end;
+        const auto close = [&] {
+            if (held != 0) middles.push_back((start + end) * 0.5f);
+        };
+        for (const ImVec2& pos : line(w, across, at)) {
+            moveTo(pos);
+            if (GImGui->HoveredId != held) {
+                close();
+                held = GImGui->HoveredId;
+                start = pos;
+            }
+            end = pos;
+        }
+        close();
+        return middles;
     }
 
     Gui gui;

@@ -155,4 +155,23 @@ TEST(ErrorFrom, MapsStatusAndErrorBody) {
     }
 }
 
+// A server's word equal to a code the client makes itself would pass for the client's own finding.
+TEST(ErrorFrom, ServerWordsNeverPassForTheClientsOwnCodes) {
+    const ErrorCase cases[] = {
+        {500, R"({"error":"cancelled"})", "http_500"},
+        {507, R"({"error":"disk"})", "http_507"},
+        {503, R"({"error":"network"})", "http_503"},
+        {422, R"({"error":"bad_data"})", "http_422"},
+        {404, R"({"error":"not_found"})", "not_found"},
+        {429, R"({"error":"rate_limited"})", "rate_limited"},
+        {500, R"({"error":"quota_spent"})", "quota_spent"},
+        {500, R"({"error":"Disk"})", "Disk"},
+        {500, R"({"error":"disk "})", "disk "},
+    };
+    for (const ErrorCase& c : cases) {
+        const HttpResponse response{c.status, std::vector<uint8_t>(c.body.begin(), c.body.end())};
+        EXPECT_EQ(errorFrom(response).error, c.code) << c.status << " " << c.body;
+    }
+}
+
 }  // namespace

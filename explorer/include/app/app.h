@@ -62,7 +62,8 @@ public:
     void keyboard();
     void drawCategories(ImVec2 size);
     void drawGrid(ImVec2 size);
-    void drawCard(const TextureInfo& entry, ImVec2 size);
+    // The card of catalog[place].
+    void drawCard(int32_t place, ImVec2 size);
     void drawPreview(ImVec2 size);
     void drawFooter();
 

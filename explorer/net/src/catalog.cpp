@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 
 #include "zvc/files.h"
 
@@ -69,6 +71,10 @@ bool readEntry(const json& e, const json& qualities, TextureInfo& t) {
     return valid;
 }
 
+bool isClientCode(const std::string& code) {
+    return std::find(std::begin(kClientCodes), std::end(kClientCodes), code) != std::end(kClientCodes);
+}
+
 }  // namespace
 
 bool parseCatalog(const std::string& text, std::vector<TextureInfo>& out) {
@@ -88,11 +94,11 @@ bool parseCatalog(const std::string& text, std::vector<TextureInfo>& out) {
 }
 
 ApiResult errorFrom(const HttpResponse& response) {
-    if (response.status == 0) return {false, "network"};
+    if (response.status == 0) return {false, kNetworkCode};
     const json body = parseJson(response.body.data(), response.body.size());
     if (body.is_object()) {
         std::string code = str(body, "error");
-        if (!code.empty()) return {false, std::move(code)};
+        if (!code.empty() && !isClientCode(code)) return {false, std::move(code)};
     }
     return {false, "http_" + std::to_string(response.status)};
 }
@@ -107,7 +113,7 @@ ApiResult fetchCatalog(std::vector<TextureInfo>& out) {
                                        kCatalogCap, {}, stopAfter(apiDeadline()));
     if (r.status != 200) return errorFrom(r);
     const std::string text(r.body.begin(), r.body.end());
-    if (!parseCatalog(text, out)) return {false, "bad_data"};
+    if (!parseCatalog(text, out)) return {false, kBadDataCode};
     // The catalogue is good without the saved copy, so a failed write is not an error.
     zvc::writeFile(zvc::catalogPath(), text.data(), text.size());
     return {true, {}};

@@ -40,7 +40,7 @@ ApiResult downloadTexture(const TextureInfo& entry, int quality, const HttpProgr
     const TextureQuality& q = entry.qualities[quality == 0 ? 0 : 1];
     // An id that names no cache file must not reach the URL either.
     const std::filesystem::path path = zvc::texturePath(entry.id, quality);
-    if (path.empty()) return {false, "disk"};
+    if (path.empty()) return {false, kDiskCode};
 
     const uint64_t expected = q.size > 0 ? uint64_t(q.size) : 0;
     bool stopped = false;
@@ -60,11 +60,11 @@ ApiResult downloadTexture(const TextureInfo& entry, int quality, const HttpProgr
     const std::string url = std::string(zvc::apiBase()) + "/v1/textures/" + entry.id +
                             (quality == 0 ? "/1080" : "/4k");
     const HttpResponse r = httpRequest("GET", url, {}, {}, expected + 4096, adapter, stop);
-    if (stopped) return {false, "cancelled"};
+    if (stopped) return {false, kCancelledCode};
     if (r.status != 200) return errorFrom(r);
 
     const std::string digest = zvc::sha256Hex(r.body.data(), r.body.size());
-    if (digest != q.sha256) return {false, "bad_data"};
-    if (!writeCacheFile(path, digest, r.body)) return {false, "disk"};
+    if (digest != q.sha256) return {false, kBadDataCode};
+    if (!writeCacheFile(path, digest, r.body)) return {false, kDiskCode};
     return {true, {}};
 }

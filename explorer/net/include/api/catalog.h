@@ -8,12 +8,20 @@
 
 #include "api/http.h"
 
-// Result of one server call: error is "network", "bad_data", "disk", "cancelled",
-// "http_<status>" or the code the server named in its error body.
+// Result of one server call: error is one of the client's own codes below, "http_<status>" or the
+// code the server named in its error body.
 struct ApiResult {
     bool ok = false;
     std::string error;
 };
+
+// The codes for what the client finds itself. The explorer acts on them and its messages for them
+// speak of the client's own findings, so a server's error body never yields one.
+inline constexpr char kNetworkCode[] = "network";
+inline constexpr char kBadDataCode[] = "bad_data";
+inline constexpr char kDiskCode[] = "disk";
+inline constexpr char kCancelledCode[] = "cancelled";
+inline constexpr const char* kClientCodes[] = {kNetworkCode, kBadDataCode, kDiskCode, kCancelledCode};
 
 struct TextureQuality {
     int32_t width = 0;
@@ -45,5 +53,6 @@ ApiResult fetchCatalog(std::vector<TextureInfo>& out);
 bool loadSavedCatalog(std::vector<TextureInfo>& out);
 // True when text is an object with a "textures" array; out then holds the valid entries.
 bool parseCatalog(const std::string& text, std::vector<TextureInfo>& out);
-// The failed result for a response whose status is not 200.
+// The failed result for a response whose status is not 200: "network" for status 0, else the
+// server's code unless it is one of the client's own, else "http_<status>".
 ApiResult errorFrom(const HttpResponse& response);
