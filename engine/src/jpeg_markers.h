@@ -6,7 +6,10 @@
 
 namespace zve::detail {
 
+// The decoder walks the whole image for every scan a file holds, however few bytes the scan takes.
+inline constexpr int kMaxProgressiveScans = 24;
+
 // The reason the decoder must not see these bytes, or nullptr when it may.
-const char* jpegTablesRefusal(const uint8_t* data, size_t size);
+const char* jpegMarkersRefusal(const uint8_t* data, size_t size);
 
 }  // namespace zve::detail
