@@ -20,8 +20,10 @@ struct Frame {
     bool seen = false, progressive = false;
     size_t components = 0;
     uint8_t id[4] = {}, quantTable[4] = {};
-    // What the scans so far have given each component.
-    bool scanned[4] = {}, dcFirst[4] = {};
+    // What the scans so far have given each component; a progressive component's coefficients by
+    // bit, the DC one lowest, once their first scan (the one that is no refinement) has come.
+    bool scanned[4] = {};
+    uint64_t firstScanned[4] = {};
     int scans = 0;
 };
 
@@ -90,16 +92,27 @@ bool scanTablesDefined(const Bytes& b, size_t pos, const Walk& w) {
 
 enum class ScanCheck { ok, damaged, decoderRefuses };
 
+// The coefficients a progressive scan covers, by bit.
+uint64_t band(unsigned first, unsigned last) {
+    const uint64_t upTo = last == 63 ? ~uint64_t{0} : (uint64_t{1} << (last + 1)) - 1;
+    return upTo & ~((uint64_t{1} << first) - 1);
+}
+
 // What a scan does to the frame's components. The decoder writes a sequential component's pixels in
-// its one scan, and clears a progressive block only in its first DC scan, which every later scan of
-// the block adds to; it reads a component's quantisation table when it decodes or finishes it.
+// its one scan; a progressive block it clears only in its first DC scan, which every later scan of the
+// block adds to. A coefficient's first scan decodes a code for it, the costliest work a scan asks for,
+// so it comes once: a count of scans alone would have to sit below what encoders write. The decoder
+// reads a component's quantisation table when it decodes or finishes it.
 ScanCheck scanComponents(const Bytes& b, size_t pos, Walk& w) {
     Frame& f = w.frame;
     const size_t components = b.at(pos + 2);
     if (components < 1 || components > f.components) return ScanCheck::decoderRefuses;
     const size_t tail = pos + 3 + 2 * components;
-    const bool dcScan = b.at(tail) == 0, refinement = (b.at(tail + 2) >> 4) != 0;
+    const unsigned first = b.at(tail), last = b.at(tail + 1);
+    const bool refinement = (b.at(tail + 2) >> 4) != 0;
+    if (f.progressive && (first > last || last > 63)) return ScanCheck::decoderRefuses;
     if (f.progressive && ++f.scans > kMaxProgressiveScans) return ScanCheck::damaged;
+    const uint64_t coefficients = f.progressive ? band(first, last) : 0;
     bool inThisScan[4] = {};
     for (size_t i = 0; i < components; ++i) {
         const uint8_t id = b.at(pos + 3 + 2 * i);
@@ -108,13 +121,16 @@ ScanCheck scanComponents(const Bytes& b, size_t pos, Walk& w) {
         if (c == f.components) return ScanCheck::decoderRefuses;
         if (f.quantTable[c] > 3) return ScanCheck::decoderRefuses;
         if (!w.quant[f.quantTable[c]]) return ScanCheck::damaged;
-        if (!f.progressive && (f.scanned[c] || inThisScan[c])) return ScanCheck::damaged;
-        if (f.progressive && !(dcScan && !refinement) && !f.dcFirst[c]) return ScanCheck::damaged;
+        if (inThisScan[c] || (!f.progressive && f.scanned[c])) return ScanCheck::damaged;
+        const bool dcFirst = (f.firstScanned[c] & 1) != 0;
+        if (f.progressive && (first != 0 || refinement) && !dcFirst) return ScanCheck::damaged;
+        if (f.progressive && !refinement && (f.firstScanned[c] & coefficients) != 0) return ScanCheck::damaged;
         inThisScan[c] = true;
     }
     for (size_t c = 0; c < f.components; ++c) {
-        f.scanned[c] = f.scanned[c] || inThisScan[c];
-        f.dcFirst[c] = f.dcFirst[c] || (inThisScan[c] && dcScan && !refinement);
+        if (!inThisScan[c]) continue;
+        f.scanned[c] = true;
+        if (!refinement) f.firstScanned[c] |= coefficients;
     }
     return ScanCheck::ok;
 }

@@ -7,7 +7,7 @@
 namespace zve::detail {
 
 // The decoder walks the whole image for every scan a file holds, however few bytes the scan takes.
-inline constexpr int kMaxProgressiveScans = 24;
+inline constexpr int kMaxProgressiveScans = 20;
 
 // The reason the decoder must not see these bytes, or nullptr when it may.
 const char* jpegMarkersRefusal(const uint8_t* data, size_t size);

@@ -1,7 +1,8 @@
 #pragma once
 // JPEGs of about 140 bytes, built segment by segment, that declare any size and decode at it.
-// Each Huffman table holds one code of one bit for symbol 0 (DC category 0, AC end of block) and each
-// scan's data is one zero byte, which is what the decoder's zero padding past the data reads too.
+// Each Huffman table holds one code, by default of one bit for symbol 0 (DC category 0, AC end of
+// block), and each scan's data is one zero byte, which is what the decoder's zero padding past the data
+// reads too.
 // At 16000x16000 it is a decompression bomb.
 
 #include <cstdint>
@@ -35,11 +36,12 @@ struct CraftedJpeg {
         for (const uint8_t table : quantTables) bytes.insert(bytes.end(), {id++, 0x11, table});
         return *this;
     }
-    // classAndId as in the segment: 0x0n DC table n, 0x1n AC table n.
-    CraftedJpeg& table(uint8_t classAndId) {
-        bytes.insert(bytes.end(), {0xFF, 0xC4, 0x00, 0x14, classAndId, 0x01});
-        bytes.insert(bytes.end(), 15, 0);
-        bytes.push_back(0x00);
+    // classAndId as in the segment: 0x0n DC table n, 0x1n AC table n. The one code, a zero bit, stands
+    // for symbol.
+    CraftedJpeg& table(uint8_t classAndId, uint8_t symbol = 0x00, uint8_t codeLength = 1) {
+        bytes.insert(bytes.end(), {0xFF, 0xC4, 0x00, 0x14, classAndId});
+        for (uint8_t length = 1; length <= 16; ++length) bytes.push_back(length == codeLength ? 1 : 0);
+        bytes.push_back(symbol);
         return *this;
     }
     // A restart marker due every `interval` blocks.
@@ -52,13 +54,19 @@ struct CraftedJpeg {
         bytes.insert(bytes.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, selectors, first, last, approximation, 0x00});
         return *this;
     }
-    // A scan of the components with these ids, each with DC and AC table 0.
+    // A scan of the components with these ids, each with the same tables.
     CraftedJpeg& scanOf(std::initializer_list<uint8_t> ids, uint8_t first = 0, uint8_t last = 63,
-                        uint8_t approximation = 0) {
+                        uint8_t approximation = 0, uint8_t selectors = 0x00) {
         const auto count = static_cast<uint8_t>(ids.size());
         bytes.insert(bytes.end(), {0xFF, 0xDA, 0x00, uint8_t(6 + 2 * count), count});
-        for (const uint8_t id : ids) bytes.insert(bytes.end(), {id, 0x00});
+        for (const uint8_t id : ids) bytes.insert(bytes.end(), {id, selectors});
         bytes.insert(bytes.end(), {first, last, approximation, 0x00});
+        return *this;
+    }
+    // More zero bytes of scan data: the decoder reads a code longer than the data before a marker as
+    // damaged, and zeros once past it.
+    CraftedJpeg& zeros(size_t count) {
+        bytes.insert(bytes.end(), count, 0);
         return *this;
     }
     std::vector<uint8_t> end() {

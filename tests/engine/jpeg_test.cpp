@@ -218,15 +218,17 @@ TEST(DecodeJpeg, FilesLeavingPixelsUnwrittenAreRefused) {
     });
 }
 
-// Each scan costs the decoder a walk over the whole image, and a repeat takes ten bytes.
+// Each scan costs the decoder a walk over the whole image, and a repeat takes ten bytes. A
+// coefficient's first scan, which decodes a code for it in every block, is the costliest: it comes once.
 TEST(DecodeJpeg, ScanRepeatsAreBounded) {
     using zvtest::CraftedJpeg;
     const auto colour = [](uint8_t sof = 0xC0) { return withTables(CraftedJpeg().quant().frame(16, 16, sof, {0, 0, 0})); };
     const auto progressive = [](int scans) {
-        CraftedJpeg j = withTables(CraftedJpeg().quant().frame(16, 16, 0xC2)).scan(0x00, 0, 0);
-        for (int i = 1; i < scans; ++i) j.scan(0x00, 1, 63);
+        CraftedJpeg j = withTables(CraftedJpeg().quant().frame(16, 16, 0xC2)).scan(0x00, 0, 0).scan(0x00, 1, 63, 0x01);
+        for (int i = 2; i < scans; ++i) j.scan(0x00, 1, 63, 0x10);
         return j.end();
     };
+    const auto grey = [] { return withTables(CraftedJpeg().quant().frame(16, 16, 0xC2)); };
     expectDecodesOrDamaged({
         {"sequential, a scan repeated", colour().scanOf({1, 2, 3}).scanOf({1, 2, 3}).end(), false},
         {"extended sequential, a scan repeated", colour(0xC1).scanOf({1, 2, 3}).scanOf({1, 2, 3}).end(), false},
@@ -234,6 +236,19 @@ TEST(DecodeJpeg, ScanRepeatsAreBounded) {
         {"sequential, a component in two scans", colour().scanOf({1}).scanOf({2}).scanOf({3, 1}).end(), false},
         {"progressive, as many scans as allowed", progressive(zve::detail::kMaxProgressiveScans), true},
         {"progressive, one scan more", progressive(zve::detail::kMaxProgressiveScans + 1), false},
+        {"progressive colour, libjpeg's script",
+         colour(0xC2)
+             .scanOf({1, 2, 3}, 0, 0, 0x01).scanOf({1}, 1, 5, 0x02).scanOf({3}, 1, 63, 0x01).scanOf({2}, 1, 63, 0x01)
+             .scanOf({1}, 6, 63, 0x02).scanOf({1}, 1, 63, 0x21).scanOf({1, 2, 3}, 0, 0, 0x10)
+             .scanOf({3}, 1, 63, 0x10).scanOf({2}, 1, 63, 0x10).scanOf({1}, 1, 63, 0x10).end(),
+         true},
+        {"progressive, DC scan twice", grey().scan(0x00, 0, 0).scan(0x00, 0, 0).end(), false},
+        {"progressive colour, DC scan twice for one component",
+         colour(0xC2).scanOf({1, 2}, 0, 0).scanOf({3, 1}, 0, 0).end(), false},
+        {"progressive, first AC scans overlapping",
+         grey().scan(0x00, 0, 0).scan(0x00, 1, 5).scan(0x00, 5, 63).end(), false},
+        {"progressive, a component twice in one scan", colour(0xC2).scanOf({1, 1, 2}, 0, 0).scanOf({3}, 0, 0).end(),
+         false},
     });
 }
 

@@ -117,13 +117,17 @@ int main(int argc, char** argv) {
          withTables(CraftedJpeg().quant().frame(64, 64).restartInterval(1)).scan(0x00).end());
     // Each repeat makes the decoder walk a 4096x4096 image again.
     CraftedJpeg sequential = withTables(CraftedJpeg().quant().frame(4096, 4096));
-    CraftedJpeg progressive = withTables(CraftedJpeg().quant().frame(4096, 4096, 0xC2)).scan(0x00, 0, 0);
+    CraftedJpeg firstScans = withTables(CraftedJpeg().quant().frame(4096, 4096, 0xC2)).scan(0x00, 0, 0);
+    CraftedJpeg refinements = firstScans;
+    refinements.scan(0x00, 1, 63, 0x01);
     for (int i = 0; i < 300; ++i) {
         sequential.scan(0x00);
-        progressive.scan(0x00, 1, 63);
+        firstScans.scan(0x00, 1, 63);
+        refinements.scan(0x00, 1, 63, 0x10);
     }
     save(root / "jpeg/sequential_scan_repeated.jpg", sequential.end());
-    save(root / "jpeg/progressive_scans_beyond_bound.jpg", progressive.end());
+    save(root / "jpeg/progressive_first_scan_repeated.jpg", firstScans.end());
+    save(root / "jpeg/progressive_scans_beyond_bound.jpg", refinements.end());
 
     save(root / "catalog/valid.json", text(kCatalog));
     save(root / "catalog/odd_entries.json", text(kCatalogOddEntries));
