@@ -5,21 +5,22 @@
 // process's peak resident size after every refusal so far, the benchmark library included; decoding
 // either would put it at hundreds of megabytes or more.
 //
-// The others, at the texture limits (4096 x 4096) and the thumbnail ones (1024 x 1024):
+// The others, at the texture limits (4096 x 4096) and the thumbnail ones (1024 x 1024), each labelled
+// with what the decode did:
 // BM_OrdinaryProgressive: random coefficients, colour sampled 4:2:0, libjpeg's default 10 scans; what
-// a crafted file may cost is measured against it (x_ordinary: its time over this one's).
+// a crafted file may cost is measured against it: at most twice its time.
 // BM_SequentialScans: a 4-component sequential file whose one interleaved scan comes `scans` times;
 // past the first it is refused.
-// BM_ProgressiveScans: a 4-component progressive file of `scans` scans, each of the kind that costs
-// the decoder most: a first DC scan and DC refinements over all four components; AC scans over the
-// full band of one component that leave every coefficient nonzero; refinements of those that read a
-// bit for each. Each scan takes ten bytes or so of the file. Past kMaxProgressiveScans it is refused.
+// BM_ProgressiveScans/side/kind/scans: a 4-component progressive file of kMaxProgressiveScans scans, one
+// more, or 20000, each scan ten to twenty bytes, of the kinds that cost the decoder most (see
+// progressiveScans). A kind that repeats a first scan is refused at the repeat.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <string>
 
+#include "api/thumb.h"
 #include "crafted_jpeg.h"
 #include "jpeg_markers.h"
 #include "progressive_noise.h"
@@ -33,7 +34,7 @@ double peakRssMiB() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
-zve::DecodeLimits limitsFor(int side) { return side > 1024 ? zve::kTextureLimits : zve::DecodeLimits{1024, 1024 * 1024}; }
+const zve::DecodeLimits& limitsFor(int side) { return side > 1024 ? zve::kTextureLimits : kThumbLimits; }
 
 // Decodes or refuses the bytes over and over; labels the run with the outcome.
 void decodeEach(benchmark::State& state, const std::vector<uint8_t>& bytes, int side, const std::string& what) {
@@ -83,13 +84,16 @@ BENCHMARK(BM_SequentialScans)->ArgsProduct({{4096, 1024}, {1, 2, 300, 3000}})->U
 enum Kind { kDcFirst, kDcRefinement, kAcFirst, kAcRefinement, kMixed };
 const char* const kKindNames[] = {"dc_first", "dc_refinement", "ac_first", "ac_refinement", "mixed"};
 
-// Scan data past a scan's header is all zero bits; the tables choose what those decode to. DC table 0
-// codes category 11 in 16 bits; AC table 0 a -1 in 17 bits, so a first AC scan sets every coefficient
-// through the decoder's slow path; AC table 1 a new coefficient in 16 bits, so a refinement of a block
-// whose coefficients are all set reads one code and a correction bit for each.
-// mixed: the first AC scan of each component, then refinements of each in turn.
+// After a first DC scan of all four components, the kind's scans: first DC scans again; DC
+// refinements of all four; first AC scans of one component over the full band; one of those, then
+// refinements of it; mixed: one for each component, then refinements of each in turn. Scan data past a
+// scan's header is all zero bits, and the tables choose what those decode to: DC table 0 category 11
+// in 16 bits; AC table 0 a -1 in 17 bits, so a first AC scan sets every coefficient through the
+// decoder's slow path; AC table 1 a new coefficient in 16 bits, so a refinement of a block whose
+// coefficients are all set reads one code and a correction bit for each.
 std::vector<uint8_t> progressiveScans(int side, Kind kind, int scans) {
-    zvtest::CraftedJpeg j = fourComponents(side, 0xC2).table(0x00, 0x0B, 16).table(0x10, 0x01, 16).table(0x11, 0x01, 16);
+    zvtest::CraftedJpeg j =
+        fourComponents(side, 0xC2).table(0x00, 0x0B, 16).table(0x10, 0x01, 16).table(0x11, 0x01, 16);
     j.scanOf({1, 2, 3, 4}, 0, 0);
     int done = 1;
     const int firstAcScans = kind == kAcRefinement ? 1 : kind == kMixed ? 4 : 0;

@@ -164,6 +164,11 @@ void expectDecodesOrDamaged(const std::vector<CraftedCase>& cases) {
 
 zvtest::CraftedJpeg withTables(zvtest::CraftedJpeg j) { return j.table(0x00).table(0x10); }
 
+// 16x16, three components, all on quantisation table 0.
+zvtest::CraftedJpeg colour(uint8_t sof = 0xC0) {
+    return withTables(zvtest::CraftedJpeg().quant().frame(16, 16, sof, {0, 0, 0}));
+}
+
 // The decoder keeps its Huffman tables in uninitialised memory: every table a scan decodes with must
 // have been defined before it, by class and number. A progressive DC scan needs no AC table and a DC
 // refinement scan none at all.
@@ -196,7 +201,6 @@ TEST(DecodeJpeg, ScansUsingUndefinedHuffmanTablesAreRefused) {
 TEST(DecodeJpeg, FilesLeavingPixelsUnwrittenAreRefused) {
     using zvtest::CraftedJpeg;
     const auto grey = [](uint8_t sof = 0xC0) { return withTables(CraftedJpeg().quant().frame(16, 16, sof)); };
-    const auto colour = [](uint8_t sof = 0xC0) { return withTables(CraftedJpeg().quant().frame(16, 16, sof, {0, 0, 0})); };
     expectDecodesOrDamaged({
         {"colour, one interleaved scan", colour().scanOf({1, 2, 3}).end(), true},
         {"colour, a scan for each component", colour().scanOf({2}).scanOf({1}).scanOf({3}).end(), true},
@@ -222,7 +226,6 @@ TEST(DecodeJpeg, FilesLeavingPixelsUnwrittenAreRefused) {
 // coefficient's first scan, which decodes a code for it in every block, is the costliest: it comes once.
 TEST(DecodeJpeg, ScanRepeatsAreBounded) {
     using zvtest::CraftedJpeg;
-    const auto colour = [](uint8_t sof = 0xC0) { return withTables(CraftedJpeg().quant().frame(16, 16, sof, {0, 0, 0})); };
     const auto progressive = [](int scans) {
         CraftedJpeg j = withTables(CraftedJpeg().quant().frame(16, 16, 0xC2)).scan(0x00, 0, 0).scan(0x00, 1, 63, 0x01);
         for (int i = 2; i < scans; ++i) j.scan(0x00, 1, 63, 0x10);
