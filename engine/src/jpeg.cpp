@@ -1,5 +1,6 @@
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 #include "jpeg_markers.h"
@@ -11,6 +12,11 @@
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_JPEG
 #define STBI_NO_STDIO
+// Its planes, coefficients and tables start as whatever the heap held; a damaged file the walk lets
+// through (a restart interval with its markers missing ends a scan early) would show that memory.
+#define STBI_MALLOC(size) std::calloc(1, size)
+#define STBI_REALLOC(p, size) std::realloc(p, size)
+#define STBI_FREE(p) std::free(p)
 #include <stb_image.h>
 
 namespace zve {
@@ -28,7 +34,7 @@ bool decodeJpeg(const uint8_t* data, size_t size, Texture& out, std::string& err
         err = "image too large";
         return false;
     }
-    if (const char* refusal = detail::jpegTablesRefusal(data, size)) {
+    if (const char* refusal = detail::jpegMarkersRefusal(data, size)) {
         err = refusal;
         return false;
     }

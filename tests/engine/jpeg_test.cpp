@@ -5,6 +5,7 @@
 
 #include "crafted_jpeg.h"
 #include "image_fixtures.h"
+#include "jpeg_markers.h"
 #include "zve/texture.h"
 
 namespace {
@@ -142,17 +143,39 @@ TEST(DecodeJpeg, SizesBeyondTheLimitsAreRefusedBeforeDecoding) {
     }
 }
 
+struct CraftedCase {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool decodes;
+};
+
+void expectDecodesOrDamaged(const std::vector<CraftedCase>& cases) {
+    for (const CraftedCase& c : cases) {
+        zve::Texture t;
+        const uint64_t uid = t.uid;
+        std::string err;
+        EXPECT_EQ(zve::decodeJpeg(c.bytes.data(), c.bytes.size(), t, err), c.decodes) << c.name << ": " << err;
+        if (!c.decodes) {
+            EXPECT_EQ(err, "damaged data") << c.name;
+            EXPECT_EQ(t.uid, uid) << c.name;
+        }
+    }
+}
+
+zvtest::CraftedJpeg withTables(zvtest::CraftedJpeg j) { return j.table(0x00).table(0x10); }
+
+// 16x16, three components, all on quantisation table 0.
+zvtest::CraftedJpeg colour(uint8_t sof = 0xC0) {
+    return withTables(zvtest::CraftedJpeg().quant().frame(16, 16, sof, {0, 0, 0}));
+}
+
 // The decoder keeps its Huffman tables in uninitialised memory: every table a scan decodes with must
 // have been defined before it, by class and number. A progressive DC scan needs no AC table and a DC
 // refinement scan none at all.
 TEST(DecodeJpeg, ScansUsingUndefinedHuffmanTablesAreRefused) {
     using zvtest::CraftedJpeg;
     const auto grey = [](uint8_t sof = 0xC0) { return CraftedJpeg().quant().frame(16, 16, sof); };
-    const struct {
-        const char* name;
-        std::vector<uint8_t> bytes;
-        bool decodes;
-    } cases[] = {
+    expectDecodesOrDamaged({
         {"baseline", grey().table(0x00).table(0x10).scan(0x00).end(), true},
         {"tables redefined", grey().table(0x00).table(0x10).table(0x10).table(0x00).scan(0x00).end(), true},
         {"no AC table", grey().table(0x00).scan(0x00).end(), false},
@@ -170,16 +193,89 @@ TEST(DecodeJpeg, ScansUsingUndefinedHuffmanTablesAreRefused) {
         {"progressive DC scan, no DC table", grey(0xC2).table(0x10).scan(0x00, 0, 0).end(), false},
         {"progressive AC scan selects AC 3", grey(0xC2).table(0x00).table(0x10).scan(0x00, 0, 0).scan(0x03, 1, 63).end(),
          false},
+    });
+}
+
+// The decoder shows whatever the heap held wherever a file leaves its planes, coefficients or
+// quantisation tables unwritten, and calls it a success.
+TEST(DecodeJpeg, FilesLeavingPixelsUnwrittenAreRefused) {
+    using zvtest::CraftedJpeg;
+    const auto grey = [](uint8_t sof = 0xC0) { return withTables(CraftedJpeg().quant().frame(16, 16, sof)); };
+    expectDecodesOrDamaged({
+        {"colour, one interleaved scan", colour().scanOf({1, 2, 3}).end(), true},
+        {"colour, a scan for each component", colour().scanOf({2}).scanOf({1}).scanOf({3}).end(), true},
+        {"colour, tables of its own per component",
+         withTables(CraftedJpeg().quant(0).quant(1).frame(16, 16, 0xC0, {0, 1, 1})).scanOf({1, 2, 3}).end(), true},
+        {"quantisation table never defined", withTables(CraftedJpeg().frame(16, 16)).scan(0x00).end(), false},
+        {"quantisation table 1 used, 0 defined",
+         withTables(CraftedJpeg().quant(0).frame(16, 16, 0xC0, {0, 1, 0})).scanOf({1, 2, 3}).end(), false},
+        {"quantisation table after the scan", withTables(CraftedJpeg().frame(16, 16)).scan(0x00).quant().end(), false},
+        {"no scan", grey().end(), false},
+        {"no scan, no end of image", grey().bytes, false},
+        {"colour, component 3 never scanned", colour().scanOf({1, 2}).end(), false},
+        {"progressive colour", colour(0xC2).scanOf({1, 2, 3}, 0, 0).scanOf({3}, 1, 63).scanOf({1}, 1, 63).end(), true},
+        {"progressive, AC scan without a DC scan", grey(0xC2).scan(0x00, 1, 63).end(), false},
+        {"progressive, DC refinement without a DC scan", grey(0xC2).scan(0x00, 0, 0, 0x10).end(), false},
+        {"progressive, DC scan after the AC scan", grey(0xC2).scan(0x00, 1, 63).scan(0x00, 0, 0).end(), false},
+        {"progressive colour, AC scan of a component whose DC never came",
+         colour(0xC2).scanOf({1, 3}, 0, 0).scanOf({2}, 1, 63).scanOf({2}, 0, 0).end(), false},
+    });
+}
+
+// Each scan costs the decoder a walk over the whole image, and a repeat takes ten bytes. A
+// coefficient's first scan, which decodes a code for it in every block, is the costliest: it comes once.
+TEST(DecodeJpeg, ScanRepeatsAreBounded) {
+    using zvtest::CraftedJpeg;
+    const auto progressive = [](int scans) {
+        CraftedJpeg j = withTables(CraftedJpeg().quant().frame(16, 16, 0xC2)).scan(0x00, 0, 0).scan(0x00, 1, 63, 0x01);
+        for (int i = 2; i < scans; ++i) j.scan(0x00, 1, 63, 0x10);
+        return j.end();
     };
-    for (const auto& c : cases) {
+    const auto grey = [] { return withTables(CraftedJpeg().quant().frame(16, 16, 0xC2)); };
+    expectDecodesOrDamaged({
+        {"sequential, a scan repeated", colour().scanOf({1, 2, 3}).scanOf({1, 2, 3}).end(), false},
+        {"extended sequential, a scan repeated", colour(0xC1).scanOf({1, 2, 3}).scanOf({1, 2, 3}).end(), false},
+        {"sequential, a component twice in one scan", colour().scanOf({1, 1, 2}).scanOf({3}).end(), false},
+        {"sequential, a component in two scans", colour().scanOf({1}).scanOf({2}).scanOf({3, 1}).end(), false},
+        {"progressive, as many scans as allowed", progressive(zve::detail::kMaxProgressiveScans), true},
+        {"progressive, one scan more", progressive(zve::detail::kMaxProgressiveScans + 1), false},
+        {"progressive colour, libjpeg's script",
+         colour(0xC2)
+             .scanOf({1, 2, 3}, 0, 0, 0x01).scanOf({1}, 1, 5, 0x02).scanOf({3}, 1, 63, 0x01).scanOf({2}, 1, 63, 0x01)
+             .scanOf({1}, 6, 63, 0x02).scanOf({1}, 1, 63, 0x21).scanOf({1, 2, 3}, 0, 0, 0x10)
+             .scanOf({3}, 1, 63, 0x10).scanOf({2}, 1, 63, 0x10).scanOf({1}, 1, 63, 0x10).end(),
+         true},
+        {"progressive, DC scan twice", grey().scan(0x00, 0, 0).scan(0x00, 0, 0).end(), false},
+        {"progressive colour, DC scan twice for one component",
+         colour(0xC2).scanOf({1, 2}, 0, 0).scanOf({3, 1}, 0, 0).end(), false},
+        {"progressive, first AC scans overlapping",
+         grey().scan(0x00, 0, 0).scan(0x00, 1, 5).scan(0x00, 5, 63).end(), false},
+        {"progressive, a component twice in one scan", colour(0xC2).scanOf({1, 1, 2}, 0, 0).scanOf({3}, 0, 0).end(),
+         false},
+    });
+}
+
+// A restart interval whose markers never come ends the scan after its first interval; the decoder
+// keeps the image, and the blocks it never reached must not come from the heap. A decode of noise
+// before it leaves its freed planes for the decoder to take again.
+TEST(DecodeJpeg, BlocksTheDecoderNeverReachedAreBlack) {
+    std::vector<uint8_t> noise(64 * 64);
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>(i * 7919 % 251);
+    const std::vector<uint8_t> noisy = zvtest::encodeJpeg(64, 64, 1, noise);
+    const std::vector<uint8_t> cut =
+        withTables(zvtest::CraftedJpeg().quant().frame(64, 64).restartInterval(1)).scan(0x00).end();
+    for (int round = 0; round < 2; ++round) {
         zve::Texture t;
-        const uint64_t uid = t.uid;
         std::string err;
-        EXPECT_EQ(zve::decodeJpeg(c.bytes.data(), c.bytes.size(), t, err), c.decodes) << c.name << ": " << err;
-        if (!c.decodes) {
-            EXPECT_EQ(err, "damaged data") << c.name;
-            EXPECT_EQ(t.uid, uid) << c.name;
-        }
+        ASSERT_TRUE(zve::decodeJpeg(noisy.data(), noisy.size(), t, err)) << err;
+        ASSERT_TRUE(zve::decodeJpeg(cut.data(), cut.size(), t, err)) << err;
+        ASSERT_EQ(t.pixels.size(), 64u * 64u * 3u);
+        size_t unreachedNotBlack = 0;
+        for (size_t y = 0; y < 64; ++y)
+            for (size_t x = 0; x < 64; ++x)
+                if ((x >= 8 || y >= 8) && t.pixels[(y * 64 + x) * 3] != 0) ++unreachedNotBlack;
+        EXPECT_EQ(unreachedNotBlack, 0u);
+        EXPECT_EQ(t.pixels[0], 128);  // the one block decoded: all coefficients zero
     }
 }
 

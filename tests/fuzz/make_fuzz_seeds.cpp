@@ -107,6 +107,27 @@ int main(int argc, char** argv) {
     save(root / "jpeg/ac_table_defined_as_dc.jpg", grey(0xC0).table(0x00).table(0x01).scan(0x01).end());
     save(root / "jpeg/progressive_ac_table_after_its_scan.jpg",
          grey(0xC2).table(0x00).scan(0x00, 0, 0).scan(0x00, 1, 63).table(0x10).end());
+    const auto withTables = [](CraftedJpeg j) { return j.table(0x00).table(0x10); };
+    save(root / "jpeg/quant_table_never_defined.jpg", withTables(CraftedJpeg().frame(16, 16)).scan(0x00).end());
+    save(root / "jpeg/no_scan.jpg", withTables(grey(0xC0)).end());
+    save(root / "jpeg/component_never_scanned.jpg",
+         withTables(CraftedJpeg().quant().frame(16, 16, 0xC0, {0, 0, 0})).scanOf({1, 2}).end());
+    save(root / "jpeg/progressive_without_dc_scan.jpg", withTables(grey(0xC2)).scan(0x00, 1, 63).end());
+    save(root / "jpeg/restart_markers_missing.jpg",
+         withTables(CraftedJpeg().quant().frame(64, 64).restartInterval(1)).scan(0x00).end());
+    // Each repeat makes the decoder walk a 4096x4096 image again.
+    CraftedJpeg sequential = withTables(CraftedJpeg().quant().frame(4096, 4096));
+    CraftedJpeg firstScans = withTables(CraftedJpeg().quant().frame(4096, 4096, 0xC2)).scan(0x00, 0, 0);
+    CraftedJpeg refinements = firstScans;
+    refinements.scan(0x00, 1, 63, 0x01);
+    for (int i = 0; i < 300; ++i) {
+        sequential.scan(0x00);
+        firstScans.scan(0x00, 1, 63);
+        refinements.scan(0x00, 1, 63, 0x10);
+    }
+    save(root / "jpeg/sequential_scan_repeated.jpg", sequential.end());
+    save(root / "jpeg/progressive_first_scan_repeated.jpg", firstScans.end());
+    save(root / "jpeg/progressive_scans_beyond_bound.jpg", refinements.end());
 
     save(root / "catalog/valid.json", text(kCatalog));
     save(root / "catalog/odd_entries.json", text(kCatalogOddEntries));
